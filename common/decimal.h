@@ -1,0 +1,10 @@
+// Decimal reading as the part headers and the -filesize option use it.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// Skips leading blanks and tabs, takes one optional '+' or '-', then decimal digits up to the
+// first character that is not a digit. No digits give 0. The result is the low 16 bits of the
+// number read, as a signed value: "70000" gives 4464, "65536" gives 0.
+int16_t read_decimal(std::string_view text);

@@ -1,0 +1,61 @@
+// The text header at the start of every part file.
+//
+// Part 01:  "Split:" name-field "=" count "=" "0" "|"
+// Part NN:  "Sp:" name-field "=" NN "|"
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+inline constexpr std::string_view kFirstPartTag = "Split:";
+inline constexpr std::string_view kContinuationTag = "Sp:";
+inline constexpr char kHeaderTerminator = '|';
+inline constexpr char kFieldSeparator = '=';
+
+// The joiner reads at most this many bytes of a header; the splitter never writes a longer one.
+inline constexpr size_t kMaxHeaderLength = 300;
+
+// The most parts a set can hold: part numbers have two digits.
+inline constexpr int kMaxParts = 99;
+
+std::string build_first_part_header(std::string_view name_field, int part_count);
+std::string build_continuation_header(std::string_view name_field, std::string_view two_digits);
+
+// Length of the first-part header for a name field of this length and this part count.
+size_t first_part_header_length(size_t name_field_length, int part_count);
+// Length of a continuation header for a name field of this length.
+size_t continuation_header_length(size_t name_field_length);
+
+// True when a name field can stand in a header: it holds neither '=' nor '|'.
+bool name_field_is_storable(std::string_view name_field);
+
+// The header as read from the start of a part file: the bytes up to and including the first
+// '|', or the first 300 bytes when none of them is a '|'. `start` is what the file holds from
+// its first byte (it may be shorter than 300 bytes).
+std::string_view take_header(std::string_view start);
+
+struct FirstPartHeader {
+  std::string name_field;
+  int16_t part_count = 0;
+  size_t length = 0;  // header bytes, terminator included; the data begin here
+};
+
+enum class FirstHeaderCheck {
+  ok,
+  no_split_header,  // wrong tag, or fields not complete within the header
+};
+
+FirstHeaderCheck check_first_part_header(std::string_view header, FirstPartHeader& result);
+
+enum class ContinuationHeaderCheck {
+  ok,
+  bad_header,       // wrong tag, or fields not complete within the header
+  name_mismatch,    // name field differs from part 01's
+  incorrect_part,   // number field is not the expected part number
+};
+
+ContinuationHeaderCheck check_continuation_header(std::string_view header,
+                                                  std::string_view first_name_field,
+                                                  int16_t expected_part_number,
+                                                  size_t& header_length);

@@ -1,0 +1,65 @@
+#include "part_names.h"
+
+size_t last_component_start(std::string_view path) {
+  size_t separator = path.find_last_of("\\:/");
+  return separator == std::string_view::npos ? 0 : separator + 1;
+}
+
+SourceName decompose_source_name(std::string_view source_path) {
+  std::string_view component = source_path.substr(last_component_start(source_path));
+  size_t dot = component.find('.');
+  SourceName name;
+  name.base_name = std::string(component.substr(0, dot));
+  if (dot != std::string_view::npos) {
+    name.source_extension = std::string(component.substr(dot));
+    name.part_extension = std::string(kPartExtension);
+  }
+  return name;
+}
+
+static bool is_utf8_continuation_byte(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+std::string cut_base_name(std::string_view base_name, bool names_are_utf8) {
+  if (base_name.size() <= kBaseNameLength) {
+    return std::string(base_name);
+  }
+  size_t cut = kBaseNameLength;
+  if (names_are_utf8) {
+    while (cut > 0 && is_utf8_continuation_byte(base_name[cut])) {
+      --cut;
+    }
+  }
+  return std::string(base_name.substr(0, cut));
+}
+
+FirstPartPath decompose_first_part_path(std::string_view first_part_path) {
+  size_t start = last_component_start(first_part_path);
+  std::string_view component = first_part_path.substr(start);
+  size_t dot = component.find('.');
+  std::string_view stem = component.substr(0, dot);
+  // The stem ends with the two digits of the part number; a shorter stem leaves no base name.
+  size_t base_length = stem.size() >= 2 ? stem.size() - 2 : 0;
+
+  FirstPartPath parts;
+  parts.directory_prefix = std::string(first_part_path.substr(0, start));
+  parts.base_name = std::string(stem.substr(0, base_length));
+  if (dot != std::string_view::npos) {
+    parts.extension = std::string(component.substr(dot));
+  }
+  return parts;
+}
+
+std::string two_digit_number(int16_t part_number) {
+  return {static_cast<char>('0' + part_number / 10), static_cast<char>('0' + part_number % 10)};
+}
+
+std::string compose_part_path(std::string_view output_directory, std::string_view base_name,
+                              std::string_view two_digits, std::string_view part_extension) {
+  std::string path;
+  path.reserve(output_directory.size() + base_name.size() + two_digits.size() +
+               part_extension.size());
+  path.append(output_directory).append(base_name).append(two_digits).append(part_extension);
+  return path;
+}

@@ -1,0 +1,73 @@
+#include "command_line.h"
+
+#include "console.h"
+#include "decimal.h"
+#include "option_match.h"
+
+namespace {
+
+constexpr size_t kMinimumOptionLength = 2;
+
+int32_t part_size_from_kilobytes(const std::string& value) {
+  return static_cast<int32_t>(read_decimal(value)) * 1024;
+}
+
+}  // namespace
+
+SplitCommandLineError parse_split_command_line(const std::vector<std::string>& arguments,
+                                               SplitSettings& settings) {
+  settings.program_name = arguments.empty() ? std::string() : arguments[0];
+  if (arguments.size() <= 1) {
+    return SplitCommandLineError::no_arguments;
+  }
+  for (size_t i = 1; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    const bool is_last = i + 1 == arguments.size();
+    if (selects_option(argument, "-filesize", kMinimumOptionLength)) {
+      if (is_last) {
+        return SplitCommandLineError::file_size_required;
+      }
+      settings.part_size = part_size_from_kilobytes(arguments[++i]);
+    } else if (selects_option(argument, "-path", kMinimumOptionLength)) {
+      if (is_last) {
+        return SplitCommandLineError::path_required;
+      }
+      settings.output_directory = arguments[++i] + '\\';
+    } else if (selects_option(argument, "-interactive", kMinimumOptionLength)) {
+      settings.interactive = true;
+    } else {
+      settings.source_path = argument;
+      if (!is_last) {
+        return SplitCommandLineError::name_not_last;
+      }
+    }
+  }
+  if (settings.source_path.empty()) {
+    return SplitCommandLineError::source_required;
+  }
+  return SplitCommandLineError::none;
+}
+
+void print_split_usage(SplitCommandLineError error, const std::string& program_name) {
+  switch (error) {
+    case SplitCommandLineError::file_size_required:
+      print_err("File size required\n\n");
+      break;
+    case SplitCommandLineError::path_required:
+      print_err("Path required\n\n");
+      break;
+    case SplitCommandLineError::source_required:
+      print_err("Source filename required\n\n");
+      break;
+    case SplitCommandLineError::none:
+    case SplitCommandLineError::no_arguments:
+    case SplitCommandLineError::name_not_last:
+      break;
+  }
+  print_err("\n\n");
+  print_err("Usage : %s [options] <filename>\n\n", program_name.c_str());
+  print_err("Options (can be abbreviated) :\n");
+  print_err("    -filesize     [filesize in K]          default = 1420\n");
+  print_err("    -path         [new path]\n");
+  print_err("    -interactive\n");
+}

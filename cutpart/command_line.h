@@ -1,0 +1,32 @@
+// The splitter's command line: cutpart [options] filename
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+inline constexpr int32_t kDefaultPartSize = 12288;
+
+struct SplitSettings {
+  std::string program_name;
+  int32_t part_size = kDefaultPartSize;  // bytes; 0 or less when -filesize gave no room
+  std::string output_directory;          // empty, or the -path value followed by '\'
+  bool interactive = false;
+  std::string source_path;
+};
+
+enum class SplitCommandLineError {
+  none,
+  no_arguments,        // usage screen alone
+  file_size_required,  // -filesize is the last argument
+  path_required,       // -path is the last argument
+  name_not_last,       // usage screen alone
+  source_required,     // no file name, or an empty one
+};
+
+// Reads the arguments (argument 0 is the program name) into `settings`.
+SplitCommandLineError parse_split_command_line(const std::vector<std::string>& arguments,
+                                               SplitSettings& settings);
+
+// Prints the message that goes with the error, then the usage screen, on standard error.
+void print_split_usage(SplitCommandLineError error, const std::string& program_name);

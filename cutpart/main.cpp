@@ -1,0 +1,17 @@
+// cutpart: cuts a file into a numbered set of part files that sewpart joins back.
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+#include "split_run.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> arguments(argv, argv + argc);
+  SplitSettings settings;
+  SplitCommandLineError error = parse_split_command_line(arguments, settings);
+  if (error != SplitCommandLineError::none) {
+    print_split_usage(error, settings.program_name);
+    return 1;
+  }
+  return run_split(settings);
+}

@@ -1,0 +1,56 @@
+#include "command_line.h"
+
+#include "console.h"
+#include "option_match.h"
+
+JoinCommandLineError parse_join_command_line(const std::vector<std::string>& arguments,
+                                             JoinSettings& settings) {
+  settings.program_name = arguments.empty() ? std::string() : arguments[0];
+  if (arguments.size() <= 1) {
+    return JoinCommandLineError::no_arguments;
+  }
+  for (size_t i = 1; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    const bool is_last = i + 1 == arguments.size();
+    if (selects_option(argument, "-filename", 2)) {
+      if (is_last) {
+        return JoinCommandLineError::filename_required;
+      }
+      settings.output_filename = arguments[++i];
+    } else if (selects_option(argument, "-interactive", 2)) {
+      settings.interactive = true;
+    } else if (selects_option(argument, "-info", 3)) {
+      settings.information = true;
+    } else {
+      settings.first_part_path = argument;
+      if (!is_last) {
+        return JoinCommandLineError::path_not_last;
+      }
+    }
+  }
+  if (settings.first_part_path.empty()) {
+    return JoinCommandLineError::source_required;
+  }
+  return JoinCommandLineError::none;
+}
+
+void print_join_usage(JoinCommandLineError error, const std::string& program_name) {
+  switch (error) {
+    case JoinCommandLineError::filename_required:
+      print_err("Filename required\n\n");
+      break;
+    case JoinCommandLineError::source_required:
+      print_err("Source filename required\n\n");
+      break;
+    case JoinCommandLineError::none:
+    case JoinCommandLineError::no_arguments:
+    case JoinCommandLineError::path_not_last:
+      break;
+  }
+  print_err("%s", kJoinBanner);
+  print_err("Usage : %s [options] <filename>\n\n", program_name.c_str());
+  print_err("Options (can be abbreviated) :\n");
+  print_err("    -filename     [new filename]\n");
+  print_err("    -interactive\n");
+  print_err("    -info\n");
+}

@@ -1,0 +1,31 @@
+// The joiner's command line: sewpart [options] firstpart
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct JoinSettings {
+  std::string program_name;
+  std::string first_part_path;
+  std::string output_filename;  // empty: the name stored in part 01
+  bool interactive = false;
+  bool information = false;
+};
+
+enum class JoinCommandLineError {
+  none,
+  no_arguments,       // usage screen alone
+  filename_required,  // -filename is the last argument
+  path_not_last,      // usage screen alone
+  source_required,    // no first part named, or an empty name
+};
+
+// Reads the arguments (argument 0 is the program name) into `settings`.
+JoinCommandLineError parse_join_command_line(const std::vector<std::string>& arguments,
+                                             JoinSettings& settings);
+
+// Prints the message that goes with the error, then the usage screen, on standard error.
+void print_join_usage(JoinCommandLineError error, const std::string& program_name);
+
+// The two lines that open both the usage screen and the information report.
+inline constexpr const char* kJoinBanner = "\n\n";

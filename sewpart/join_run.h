@@ -1,0 +1,8 @@
+// The joining run: rebuilds the file from its part set, or reports the set with -info.
+#pragma once
+
+#include "command_line.h"
+
+// Returns the exit status: 0 when the run reaches its end, 1 after a fatal error (whose
+// message it has printed).
+int run_join(const JoinSettings& settings);
