@@ -1,0 +1,65 @@
+// Runs the built programs the way a user does, in a fresh temporary directory, and captures
+// what they leave: exit status, standard output, standard error and files.
+//
+// Settings (environment variables), so that the same cases can run another build:
+//   PARTSET_TEST_CUTPART, PARTSET_TEST_SEWPART  program paths (default: this build's)
+//   PARTSET_TEST_LAUNCHER                        a command put before the program, e.g. an emulator
+//   PARTSET_TEST_CRLF=1                          the programs end console lines with "\r\n"
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+struct RunResult {
+  int status = -1;  // exit status, or -1 when the program did not exit normally
+  std::string out;
+  std::string err;
+};
+
+struct RunOptions {
+  std::optional<std::string> input;       // standard input; none: an empty, closed input
+  int64_t file_size_limit = -1;           // RLIMIT_FSIZE for the program, SIGXFSZ ignored
+};
+
+std::string cutpart_program();
+std::string sewpart_program();
+
+// The console text the programs print for `text` written with "\n" line ends.
+std::string console(const std::string& text);
+
+// Runs `program` with `arguments` in directory `cwd`.
+RunResult run(const std::string& program, const std::vector<std::string>& arguments,
+              const std::string& cwd, const RunOptions& options = {});
+
+// Bytes of a given size that differ from part to part, for sources whose slices must be
+// told apart.
+std::string pattern_bytes(size_t size, uint32_t seed = 1);
+
+// A test that owns a fresh temporary directory, removed afterwards.
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  RunResult cutpart(const std::vector<std::string>& arguments, const RunOptions& options = {});
+  RunResult sewpart(const std::vector<std::string>& arguments, const RunOptions& options = {});
+
+  // Paths are relative to the test directory; '/' separates directories.
+  std::string path(const std::string& name) const;
+  void write_file(const std::string& name, const std::string& bytes);
+  std::string read_file(const std::string& name) const;
+  bool exists(const std::string& name) const;
+  void make_directory(const std::string& name);
+  // Names of the files in a directory of the test, sorted; directories end with '/'.
+  std::vector<std::string> files(const std::string& directory = "") const;
+
+  std::string dir_;
+};
+
+}  // namespace cli

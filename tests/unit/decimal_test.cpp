@@ -1,0 +1,25 @@
+#include "decimal.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct DecimalCase {
+  const char* text;
+  int16_t value;
+};
+
+TEST(ReadDecimal, TakesSignAndDigitsAfterBlanksAndKeepsLow16Bits) {
+  const DecimalCase cases[] = {
+      {"", 0},          {"abc", 0},        {"12K", 12},       {"1.5", 1},
+      {"  \t 42", 42},  {"+2", 2},         {"02", 2},         {"-2", -2},
+      {"- 2", 0},       {"+-2", 0},        {"2=0|", 2},       {"1420", 1420},
+      {"32767", 32767}, {"32768", -32768}, {"65535", -1},     {"65536", 0},
+      {"70000", 4464},  {"-70000", -4464}, {"\n5", 0},        {"99999999999999999999", -1},
+  };
+  for (const DecimalCase& c : cases) {
+    EXPECT_EQ(read_decimal(c.text), c.value) << "text \"" << c.text << "\"";
+  }
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+#include "part_layout.h"
+
+#include <gtest/gtest.h>
+
+#include "part_header.h"
+
+namespace {
+
+// What the splitter's loop writes: part 01 carries part_size minus its header, every later
+// part part_size minus a continuation header, the last one the rest.
+int64_t parts_the_data_fills(int64_t source_size, int64_t part_size, size_t name_length,
+                             int64_t announced) {
+  int64_t left = source_size;
+  int64_t parts = 0;
+  while (left > 0) {
+    ++parts;
+    const int64_t header = parts == 1 ? static_cast<int64_t>(first_part_header_length(
+                                            name_length, static_cast<int>(announced)))
+                                      : static_cast<int64_t>(continuation_header_length(name_length));
+    left -= part_size - header;
+  }
+  return parts;
+}
+
+struct LayoutCase {
+  int64_t source_size;
+  int64_t part_size;
+  size_t name_length;
+  int64_t parts;
+};
+
+TEST(PartsNeeded, CountsThePartsTheDataFills) {
+  const LayoutCase cases[] = {
+      {3000000, 1454080, 10, 3},  // REPORT.TXT at 1420 K
+      {30000, 12288, 10, 3},      // LETTER.DOC
+      {12289, 12288, 10, 2},
+      {24538, 12288, 10, 2},      // ends exactly at the end of part 02
+      {24539, 12288, 10, 3},      // one byte more needs a third part
+      {24540, 12288, 10, 3},
+      {24542, 12288, 10, 3},      // the largest remainders of the slice all need a third part
+      {20000, 12288, 6, 2},       // ARCHIVES
+      {12271 * 99 - 5, 12288, 10, 99},
+      {12271 * 99 - 4, 12288, 10, 100},
+      {3LL * 1024 * 1024 * 1024, 33553408, 10, 97},
+      {4608LL * 1024 * 1024, 33553408, 10, 145},
+  };
+  for (const LayoutCase& c : cases) {
+    EXPECT_EQ(parts_needed(c.source_size, c.part_size, c.name_length), c.parts)
+        << c.source_size << " bytes in parts of " << c.part_size;
+  }
+}
+
+TEST(PartsNeeded, AnnouncesExactlyThePartsWrittenAroundEverySliceBoundary) {
+  const int64_t part_size = 1024;
+  for (size_t name_length : {0u, 6u, 10u, 40u}) {
+    const int64_t slice = part_size - static_cast<int64_t>(continuation_header_length(name_length));
+    for (int64_t parts = 1; parts <= 12; ++parts) {
+      for (int64_t delta = -16; delta <= 16; ++delta) {
+        const int64_t size = parts * slice + delta;
+        if (size <= part_size) {
+          continue;
+        }
+        const int64_t count = parts_needed(size, part_size, name_length);
+        EXPECT_EQ(parts_the_data_fills(size, part_size, name_length, count), count)
+            << size << " bytes, name of " << name_length;
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+#include "part_names.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct SourceCase {
+  const char* path;
+  const char* base_name;  // after the cut to six bytes
+  const char* source_extension;
+  const char* part_extension;
+};
+
+TEST(SourceName, TakesTheLastComponentApartAtItsFirstDot) {
+  const SourceCase cases[] = {
+      {"REPORT.TXT", "REPORT", ".TXT", ".spt"},
+      {"README", "README", "", ""},
+      {"LONGNAME.DAT", "LONGNA", ".DAT", ".spt"},
+      {"C:\\DATA\\SUB\\ARCHIVE.ZIP", "ARCHIV", ".ZIP", ".spt"},
+      {"B:NOTES.DOC", "NOTES", ".DOC", ".spt"},
+      {"ARCHIVE.TAR.Z", "ARCHIV", ".TAR.Z", ".spt"},
+      {"C:\\V1.0\\README", "README", "", ""},
+      {"REPORT.", "REPORT", ".", ".spt"},
+      {"ARCHIVES", "ARCHIV", "", ""},
+      {"data/sub/REPORT.TXT", "REPORT", ".TXT", ".spt"},
+      {"C:/DATA/REPORT.TXT", "REPORT", ".TXT", ".spt"},
+      {".profile", "", ".profile", ".spt"},
+      {"dir/", "", "", ""},
+  };
+  for (const SourceCase& c : cases) {
+    SourceName name = decompose_source_name(c.path);
+    EXPECT_EQ(cut_base_name(name.base_name, true), c.base_name) << c.path;
+    EXPECT_EQ(name.source_extension, c.source_extension) << c.path;
+    EXPECT_EQ(name.part_extension, c.part_extension) << c.path;
+  }
+}
+
+struct CutCase {
+  const char* base_name;
+  bool utf8;
+  const char* cut;
+};
+
+TEST(CutBaseName, KeepsSixBytesWithoutSplittingAUtf8Character) {
+  const CutCase cases[] = {
+      {"ABCDEFGH", true, "ABCDEF"},
+      {"ABC", true, "ABC"},
+      {"ABCDEF", true, "ABCDEF"},
+      // "ÄÖÜé" is 8 bytes; the sixth byte is the first half of "é".
+      {"\xC3\x84\xC3\x96\xC3\x9C\xC3\xA9", true, "\xC3\x84\xC3\x96\xC3\x9C"},
+      // "abcde" then a 2-byte character: the cut falls inside it and moves back.
+      {"abcde\xC3\xA9xyz", true, "abcde"},
+      // A 3-byte character at bytes 5 to 7.
+      {"abcd\xE2\x82\xAC", true, "abcd"},
+      // Where names are not UTF-8 the cut is six bytes, whatever they are.
+      {"abcde\xC3\xA9xyz", false, "abcde\xC3"},
+  };
+  for (const CutCase& c : cases) {
+    EXPECT_EQ(cut_base_name(c.base_name, c.utf8), c.cut) << c.base_name;
+  }
+}
+
+struct FirstPartCase {
+  const char* path;
+  const char* directory_prefix;
+  const char* base_name;
+  const char* extension;
+};
+
+TEST(FirstPartPath, DropsThePartNumberFromTheLastComponent) {
+  const FirstPartCase cases[] = {
+      {"REPORT01.spt", "", "REPORT", ".spt"},
+      {"README01", "", "README", ""},
+      {"A:\\SETS\\ARCHIV01.spt", "A:\\SETS\\", "ARCHIV", ".spt"},
+      {"A:NOTES01.spt", "A:", "NOTES", ".spt"},
+      {"C:\\V1.0\\README01", "C:\\V1.0\\", "README", ""},
+      {"REPORTAB.spt", "", "REPORT", ".spt"},
+      {"01.spt", "", "", ".spt"},
+      {"1.spt", "", "", ".spt"},
+      {"parts/REPORT01.spt", "parts/", "REPORT", ".spt"},
+      {"ARCHIV01.TAR.Z", "", "ARCHIV", ".TAR.Z"},
+      {"", "", "", ""},
+  };
+  for (const FirstPartCase& c : cases) {
+    FirstPartPath parts = decompose_first_part_path(c.path);
+    EXPECT_EQ(parts.directory_prefix, c.directory_prefix) << c.path;
+    EXPECT_EQ(parts.base_name, c.base_name) << c.path;
+    EXPECT_EQ(parts.extension, c.extension) << c.path;
+  }
+}
+
+TEST(TwoDigitNumber, WritesPartNumbersWithALeadingZero) {
+  const std::pair<int16_t, const char*> cases[] = {{1, "01"}, {9, "09"}, {10, "10"}, {99, "99"}};
+  for (const auto& [number, text] : cases) {
+    EXPECT_EQ(two_digit_number(number), text);
+  }
+}
+
+TEST(PartPath, PutsThePiecesTogetherWithNothingBetween) {
+  EXPECT_EQ(compose_part_path("", "REPORT", "01", ".spt"), "REPORT01.spt");
+  EXPECT_EQ(compose_part_path("A:", "REPORT", "02", ".spt"), "A:REPORT02.spt");
+  EXPECT_EQ(compose_part_path("B:\\SETS\\", "ARCHIV", "03", ""), "B:\\SETS\\ARCHIV03");
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+#include "path_prompt.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct AnswerCase {
+  std::string before;
+  std::string answer;
+  bool accepted;
+  std::string after;
+};
+
+TEST(PathAnswer, AppendsABackslashUnlessTheAnswerEndsWithOneOrAColon) {
+  const AnswerCase cases[] = {
+      {"", "A:", true, "A:"},
+      {"", "A:\\", true, "A:\\"},
+      {"", "A:\\DIR", true, "A:\\DIR\\"},
+      {"", "DIR", true, "DIR\\"},
+      {"", "B:\\SETS", true, "B:\\SETS\\"},
+      {"A:", "", true, "A:"},  // Return keeps the previous directory
+      {"", "", true, ""},
+      {"A:", "A:\\MY DIR", false, "A:"},
+      {"A:", "   ", false, "A:"},
+      {"", "A:\t", true, "A:\t\\"},  // a tab is not a blank
+      {"", std::string(254, 'd'), true, std::string(254, 'd') + "\\"},
+      {"", std::string(255, 'd'), false, ""},  // the appended '\' would pass 255
+      {"", std::string(254, 'd') + ":", true, std::string(254, 'd') + ":"},
+      {"", std::string(256, 'd') + ":", false, ""},
+  };
+  for (const AnswerCase& c : cases) {
+    std::string directory = c.before;
+    EXPECT_EQ(apply_path_answer(c.answer, directory), c.accepted) << "answer " << c.answer;
+    EXPECT_EQ(directory, c.after) << "answer " << c.answer;
+  }
+}
+
+}  // namespace
