@@ -1,0 +1,721 @@
+// The splitting run: part names, headers and slices for the kinds of source name a user gives,
+// the part count at the edges where the data just fills or overflows a part, the sources that
+// need no split, and the refusals made before any part file is written.
+#include <unistd.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli_harness.h"
+
+namespace cli {
+namespace {
+
+struct ExpectedPart {
+  std::string shown;    // as in "Writing data to %s"
+  std::string on_disk;  // path in the test directory
+  std::string header;
+  size_t data_size;
+};
+
+// "01" to "99".
+std::string two_digits(int number) {
+  return {static_cast<char>('0' + number / 10), static_cast<char>('0' + number % 10)};
+}
+
+class CutpartSplit : public CliTest {
+ protected:
+  // The output of a completed split into `parts` at `part_size`, whose closing hint names
+  // `first_part`.
+  static RunResult completed_split(long part_size, const std::vector<ExpectedPart>& parts,
+                                   const std::string& first_part) {
+    RunResult expected;
+    expected.status = 1;
+    expected.out = "Using file size of " + std::to_string(part_size) +
+                   " bytes.\nUsing buffer size of 32768 bytes.\n";
+    size_t total = 0;
+    for (const ExpectedPart& part : parts) {
+      expected.out += "Writing data to " + part.shown + "\n";
+      total += part.header.size() + part.data_size;
+    }
+    expected.err = std::to_string(total) + " bytes written to " + std::to_string(parts.size()) +
+                   " files.\nUse : sewpart " + first_part + " \nto restore file.\n";
+    expected.out = console(expected.out);
+    expected.err = console(expected.err);
+    return expected;
+  }
+
+  void expect_run(const RunResult& actual, const RunResult& expected) {
+    EXPECT_EQ(actual.status, expected.status);
+    EXPECT_EQ(actual.out, expected.out);
+    EXPECT_EQ(actual.err, expected.err);
+  }
+
+  // Each part holds its header and then the next slice of the source; together they hold the
+  // whole source.
+  void expect_parts(const std::string& source, const std::vector<ExpectedPart>& parts) {
+    size_t offset = 0;
+    for (const ExpectedPart& part : parts) {
+      ASSERT_TRUE(exists(part.on_disk)) << part.on_disk;
+      const std::string bytes = read_file(part.on_disk);
+      EXPECT_EQ(bytes.size(), part.header.size() + part.data_size) << part.on_disk;
+      EXPECT_EQ(bytes.substr(0, part.header.size()), part.header) << part.on_disk;
+      EXPECT_TRUE(bytes.substr(part.header.size()) == source.substr(offset, part.data_size))
+          << part.on_disk << " does not hold source bytes from " << offset;
+      offset += part.data_size;
+    }
+    EXPECT_EQ(offset, source.size()) << "the parts must hold the whole source";
+  }
+};
+
+// --- Source names and output directories -------------------------------------------------------
+
+struct NamingCase {
+  const char* name;
+  std::vector<std::string> directories;  // made before the run
+  std::string source;                    // on disk
+  std::vector<std::string> arguments;    // the whole command line
+  size_t source_size;
+  std::vector<ExpectedPart> parts;
+  std::string first_part;            // as the closing hint names it
+  std::string output_directory;      // on disk, "" for the test directory
+  std::vector<std::string> listing;  // of the output directory after the run
+};
+
+void PrintTo(const NamingCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CutpartNaming : public CutpartSplit, public ::testing::WithParamInterface<NamingCase> {};
+
+TEST_P(CutpartNaming, WritesNamedPartsWithHeadersAndSlices) {
+  const NamingCase& c = GetParam();
+  for (const std::string& directory : c.directories) {
+    make_directory(directory);
+  }
+  const std::string source = pattern_bytes(c.source_size, 11);
+  write_file(c.source, source);
+
+  RunResult r = cutpart(c.arguments);
+
+  expect_run(r, completed_split(12288, c.parts, c.first_part));
+  expect_parts(source, c.parts);
+  EXPECT_EQ(files(c.output_directory), c.listing);
+  EXPECT_TRUE(read_file(c.source) == source) << "the source must stay as it was";
+}
+
+const std::string kLongExtension = "." + std::string(253, 'x');  // with "A": 255 bytes
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CutpartNaming,
+    ::testing::Values(
+        NamingCase{"NoExtension",
+                   {},
+                   "ARCHIVES",
+                   {"ARCHIVES"},
+                   20000,
+                   {{"ARCHIV01", "ARCHIV01", "Split:ARCHIV=2=0|", 12271},
+                    {"ARCHIV02", "ARCHIV02", "Sp:ARCHIV=02|", 7729}},
+                   "ARCHIV01",
+                   "",
+                   {"ARCHIV01", "ARCHIV02", "ARCHIVES"}},
+        NamingCase{"BaseNameCutToSixCharacters",
+                   {},
+                   "LONGNAME.DAT",
+                   {"LONGNAME.DAT"},
+                   30000,
+                   {{"LONGNA01.spt", "LONGNA01.spt", "Split:LONGNA.DAT=3=0|", 12267},
+                    {"LONGNA02.spt", "LONGNA02.spt", "Sp:LONGNA.DAT=02|", 12271},
+                    {"LONGNA03.spt", "LONGNA03.spt", "Sp:LONGNA.DAT=03|", 5462}},
+                   "LONGNA01.spt",
+                   "",
+                   {"LONGNA01.spt", "LONGNA02.spt", "LONGNA03.spt", "LONGNAME.DAT"}},
+        NamingCase{"ExtensionFromTheFirstDot",
+                   {},
+                   "ARCHIVE.TAR.Z",
+                   {"ARCHIVE.TAR.Z"},
+                   30000,
+                   {{"ARCHIV01.spt", "ARCHIV01.spt", "Split:ARCHIV.TAR.Z=3=0|", 12265},
+                    {"ARCHIV02.spt", "ARCHIV02.spt", "Sp:ARCHIV.TAR.Z=02|", 12269},
+                    {"ARCHIV03.spt", "ARCHIV03.spt", "Sp:ARCHIV.TAR.Z=03|", 5466}},
+                   "ARCHIV01.spt",
+                   "",
+                   {"ARCHIV01.spt", "ARCHIV02.spt", "ARCHIV03.spt", "ARCHIVE.TAR.Z"}},
+        NamingCase{"ExtensionThatIsOnlyADot",
+                   {},
+                   "REPORT.",
+                   {"REPORT."},
+                   20000,
+                   {{"REPORT01.spt", "REPORT01.spt", "Split:REPORT.=2=0|", 12270},
+                    {"REPORT02.spt", "REPORT02.spt", "Sp:REPORT.=02|", 7730}},
+                   "REPORT01.spt",
+                   "",
+                   {"REPORT.", "REPORT01.spt", "REPORT02.spt"}},
+        NamingCase{"SourceInSlashSeparatedDirectories",
+                   {"data", "data/sub"},
+                   "data/sub/ARCHIVE.ZIP",
+                   {"data/sub/ARCHIVE.ZIP"},
+                   20000,
+                   {{"ARCHIV01.spt", "ARCHIV01.spt", "Split:ARCHIV.ZIP=2=0|", 12267},
+                    {"ARCHIV02.spt", "ARCHIV02.spt", "Sp:ARCHIV.ZIP=02|", 7733}},
+                   "ARCHIV01.spt",
+                   "",
+                   {"ARCHIV01.spt", "ARCHIV02.spt", "data/"}},
+        NamingCase{"SourceInBackslashSeparatedDirectory",
+                   {"data"},
+                   "data/ARCHIVE.ZIP",
+                   {"data\\ARCHIVE.ZIP"},
+                   20000,
+                   {{"ARCHIV01.spt", "ARCHIV01.spt", "Split:ARCHIV.ZIP=2=0|", 12267},
+                    {"ARCHIV02.spt", "ARCHIV02.spt", "Sp:ARCHIV.ZIP=02|", 7733}},
+                   "ARCHIV01.spt",
+                   "",
+                   {"ARCHIV01.spt", "ARCHIV02.spt", "data/"}},
+        NamingCase{"SourceWithDriveAndDirectories",
+                   {"C:", "C:/DATA", "C:/DATA/SUB"},
+                   "C:/DATA/SUB/ARCHIVE.ZIP",
+                   {"C:\\DATA\\SUB\\ARCHIVE.ZIP"},
+                   20000,
+                   {{"ARCHIV01.spt", "ARCHIV01.spt", "Split:ARCHIV.ZIP=2=0|", 12267},
+                    {"ARCHIV02.spt", "ARCHIV02.spt", "Sp:ARCHIV.ZIP=02|", 7733}},
+                   "ARCHIV01.spt",
+                   "",
+                   {"ARCHIV01.spt", "ARCHIV02.spt", "C:/"}},
+        NamingCase{"SourceWithDriveOnly",
+                   {},
+                   "B:NOTES.DOC",
+                   {"B:NOTES.DOC"},
+                   20000,
+                   {{"NOTES01.spt", "NOTES01.spt", "Split:NOTES.DOC=2=0|", 12268},
+                    {"NOTES02.spt", "NOTES02.spt", "Sp:NOTES.DOC=02|", 7732}},
+                   "NOTES01.spt",
+                   "",
+                   {"B:NOTES.DOC", "NOTES01.spt", "NOTES02.spt"}},
+        NamingCase{"DotInDirectoryDoesNotCount",
+                   {"V1.0"},
+                   "V1.0/README",
+                   {"V1.0\\README"},
+                   20000,
+                   {{"README01", "README01", "Split:README=2=0|", 12271},
+                    {"README02", "README02", "Sp:README=02|", 7729}},
+                   "README01",
+                   "",
+                   {"README01", "README02", "V1.0/"}},
+        NamingCase{"EqualsSignOnlyInTheCutAwayPart",
+                   {},
+                   "ABCDEFG=H.TXT",
+                   {"ABCDEFG=H.TXT"},
+                   20000,
+                   {{"ABCDEF01.spt", "ABCDEF01.spt", "Split:ABCDEF.TXT=2=0|", 12267},
+                    {"ABCDEF02.spt", "ABCDEF02.spt", "Sp:ABCDEF.TXT=02|", 7733}},
+                   "ABCDEF01.spt",
+                   "",
+                   {"ABCDEF01.spt", "ABCDEF02.spt", "ABCDEFG=H.TXT"}},
+        NamingCase{"EqualsSignAndBarOnlyInTheDirectory",
+                   {"a=b|c"},
+                   "a=b|c/LETTER.DOC",
+                   {"a=b|c/LETTER.DOC"},
+                   20000,
+                   {{"LETTER01.spt", "LETTER01.spt", "Split:LETTER.DOC=2=0|", 12267},
+                    {"LETTER02.spt", "LETTER02.spt", "Sp:LETTER.DOC=02|", 7733}},
+                   "LETTER01.spt",
+                   "",
+                   {"LETTER01.spt", "LETTER02.spt", "a=b|c/"}},
+        NamingCase{"Utf8NameCutBeforeASplitCharacter",
+                   {},
+                   "AÄÖÜ.DAT",
+                   {"AÄÖÜ.DAT"},
+                   20000,
+                   {{"AÄÖ01.spt", "AÄÖ01.spt", "Split:AÄÖ.DAT=2=0|", 12268},
+                    {"AÄÖ02.spt", "AÄÖ02.spt", "Sp:AÄÖ.DAT=02|", 7732}},
+                   "AÄÖ01.spt",
+                   "",
+                   {"AÄÖ01.spt", "AÄÖ02.spt", "AÄÖÜ.DAT"}},
+        NamingCase{"Utf8NameCutBackOverAThreeByteCharacter",
+                   {},
+                   "a日本語.TXT",
+                   {"a日本語.TXT"},
+                   20000,
+                   {{"a日01.spt", "a日01.spt", "Split:a日.TXT=2=0|", 12269},
+                    {"a日02.spt", "a日02.spt", "Sp:a日.TXT=02|", 7731}},
+                   "a日01.spt",
+                   "",
+                   {"a日01.spt", "a日02.spt", "a日本語.TXT"}},
+        NamingCase{"Utf8NameCutAtACharacterBoundary",
+                   {},
+                   "日本語.TXT",
+                   {"日本語.TXT"},
+                   20000,
+                   {{"日本01.spt", "日本01.spt", "Split:日本.TXT=2=0|", 12267},
+                    {"日本02.spt", "日本02.spt", "Sp:日本.TXT=02|", 7733}},
+                   "日本01.spt",
+                   "",
+                   {"日本01.spt", "日本02.spt", "日本語.TXT"}},
+        NamingCase{"LongestNameTheHostAllows",
+                   {},
+                   "A" + kLongExtension,
+                   {"A" + kLongExtension},
+                   20000,
+                   {{"A01.spt", "A01.spt", "Split:A" + kLongExtension + "=2=0|", 12022},
+                    {"A02.spt", "A02.spt", "Sp:A" + kLongExtension + "=02|", 7978}},
+                   "A01.spt",
+                   "",
+                   {"A" + kLongExtension, "A01.spt", "A02.spt"}},
+        NamingCase{"PathOut",
+                   {"out"},
+                   "LETTER.DOC",
+                   {"-path", "out", "LETTER.DOC"},
+                   20000,
+                   {{"out\\LETTER01.spt", "out/LETTER01.spt", "Split:LETTER.DOC=2=0|", 12267},
+                    {"out\\LETTER02.spt", "out/LETTER02.spt", "Sp:LETTER.DOC=02|", 7733}},
+                   "LETTER01.spt",
+                   "out",
+                   {"LETTER01.spt", "LETTER02.spt"}},
+        NamingCase{"PathDrive",
+                   {"A:"},
+                   "LETTER.DOC",
+                   {"-path", "A:", "LETTER.DOC"},
+                   20000,
+                   {{"A:\\LETTER01.spt", "A:/LETTER01.spt", "Split:LETTER.DOC=2=0|", 12267},
+                    {"A:\\LETTER02.spt", "A:/LETTER02.spt", "Sp:LETTER.DOC=02|", 7733}},
+                   "LETTER01.spt",
+                   "A:",
+                   {"LETTER01.spt", "LETTER02.spt"}},
+        NamingCase{"PathEndingInBackslashGetsAnother",
+                   {"out"},
+                   "LETTER.DOC",
+                   {"-path", "out\\", "LETTER.DOC"},
+                   20000,
+                   {{"out\\\\LETTER01.spt", "out/LETTER01.spt", "Split:LETTER.DOC=2=0|", 12267},
+                    {"out\\\\LETTER02.spt", "out/LETTER02.spt", "Sp:LETTER.DOC=02|", 7733}},
+                   "LETTER01.spt",
+                   "out",
+                   {"LETTER01.spt", "LETTER02.spt"}},
+        NamingCase{
+            "PathWithBackslashSeparatedDirectories",
+            {"out", "out/sub"},
+            "LETTER.DOC",
+            {"-path", "out\\sub", "LETTER.DOC"},
+            20000,
+            {{"out\\sub\\LETTER01.spt", "out/sub/LETTER01.spt", "Split:LETTER.DOC=2=0|", 12267},
+             {"out\\sub\\LETTER02.spt", "out/sub/LETTER02.spt", "Sp:LETTER.DOC=02|", 7733}},
+            "LETTER01.spt",
+            "out/sub",
+            {"LETTER01.spt", "LETTER02.spt"}},
+        NamingCase{"PathAndSourceInOtherDirectories",
+                   {"in", "out"},
+                   "in/ARCHIVES",
+                   {"-path", "out", "in\\ARCHIVES"},
+                   20000,
+                   {{"out\\ARCHIV01", "out/ARCHIV01", "Split:ARCHIV=2=0|", 12271},
+                    {"out\\ARCHIV02", "out/ARCHIV02", "Sp:ARCHIV=02|", 7729}},
+                   "ARCHIV01",
+                   "out",
+                   {"ARCHIV01", "ARCHIV02"}}),
+    [](const ::testing::TestParamInfo<NamingCase>& info) { return info.param.name; });
+
+// A file already standing where a part goes is replaced, not appended to.
+TEST_F(CutpartSplit, ExistingPartFileIsReplaced) {
+  const std::string source = pattern_bytes(20000, 5);
+  write_file("LETTER.DOC", source);
+  write_file("LETTER01.spt", std::string(50000, 'x'));
+  write_file("LETTER02.spt", std::string(9000, 'y'));
+  const std::vector<ExpectedPart> parts = {
+      {"LETTER01.spt", "LETTER01.spt", "Split:LETTER.DOC=2=0|", 12267},
+      {"LETTER02.spt", "LETTER02.spt", "Sp:LETTER.DOC=02|", 7733}};
+
+  RunResult r = cutpart({"LETTER.DOC"});
+
+  expect_run(r, completed_split(12288, parts, "LETTER01.spt"));
+  expect_parts(source, parts);
+}
+
+// --- Part count ----------------------------------------------------------------------------------
+
+// LETTER.DOC (name field of 10 bytes) at a given part size: every part but the last is exactly
+// the part size, part 01 announces the number of parts written, and no further part exists.
+struct CountCase {
+  const char* name;
+  std::vector<std::string> options;
+  long part_size;
+  size_t source_size;
+  int count;
+  size_t last_part_size;
+};
+
+void PrintTo(const CountCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CutpartPartCount : public CutpartSplit, public ::testing::WithParamInterface<CountCase> {
+ protected:
+  static std::vector<ExpectedPart> expected_parts(const CountCase& c) {
+    std::vector<ExpectedPart> parts;
+    for (int number = 1; number <= c.count; ++number) {
+      const std::string name = "LETTER" + two_digits(number) + ".spt";
+      const std::string header = number == 1 ? "Split:LETTER.DOC=" + std::to_string(c.count) + "=0|"
+                                             : "Sp:LETTER.DOC=" + two_digits(number) + "|";
+      const size_t size = number == c.count ? c.last_part_size : static_cast<size_t>(c.part_size);
+      parts.push_back({name, name, header, size - header.size()});
+    }
+    return parts;
+  }
+};
+
+TEST_P(CutpartPartCount, AnnouncesThePartsWritten) {
+  const CountCase& c = GetParam();
+  const std::string source = pattern_bytes(c.source_size, 13);
+  write_file("LETTER.DOC", source);
+  std::vector<std::string> arguments = c.options;
+  arguments.push_back("LETTER.DOC");
+
+  RunResult r = cutpart(arguments);
+
+  const std::vector<ExpectedPart> parts = expected_parts(c);
+  expect_run(r, completed_split(c.part_size, parts, "LETTER01.spt"));
+  expect_parts(source, parts);
+  EXPECT_EQ(files().size(), static_cast<size_t>(c.count) + 1) << "source and parts only";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CutpartPartCount,
+    ::testing::Values(
+        CountCase{"OneByteOverThePartSize", {}, 12288, 12289, 2, 39},
+        CountCase{"DataEndsWithTheSecondPart", {}, 12288, 24538, 2, 12288},
+        CountCase{"OneByteMoreSpillsIntoAThirdPart", {}, 12288, 24539, 3, 18},
+        CountCase{"LastSpilledByte", {}, 12288, 24541, 3, 20},
+        CountCase{"ThreePartsByTheSimpleCount", {}, 12288, 24542, 3, 21},
+        CountCase{"NinePartsFull", {"-filesize", "1"}, 1024, 9059, 9, 1024},
+        CountCase{"TenPartsWidenTheFirstHeader", {"-filesize", "1"}, 1024, 9060, 10, 19},
+        CountCase{"TenPartsFull", {"-filesize", "1"}, 1024, 10065, 10, 1024},
+        CountCase{"SpillIntoAnEleventhPart", {"-filesize", "1"}, 1024, 10066, 11, 18},
+        CountCase{"NinetyNinePartsExactly", {"-filesize", "1"}, 1024, 99688, 99, 1024}),
+    [](const ::testing::TestParamInfo<CountCase>& info) { return info.param.name; });
+
+// --- No split needed -----------------------------------------------------------------------------
+
+struct NoNeedCase {
+  const char* name;
+  std::vector<std::string> options;
+  long part_size;
+  size_t source_size;
+};
+
+void PrintTo(const NoNeedCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CutpartNoNeed : public CutpartSplit, public ::testing::WithParamInterface<NoNeedCase> {};
+
+TEST_P(CutpartNoNeed, EndsWithStatusZeroAndNoPart) {
+  const NoNeedCase& c = GetParam();
+  write_file("LETTER.DOC", pattern_bytes(c.source_size));
+  std::vector<std::string> arguments = c.options;
+  arguments.push_back("LETTER.DOC");
+
+  RunResult r = cutpart(arguments);
+
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, console("Using file size of " + std::to_string(c.part_size) + " bytes.\n"));
+  EXPECT_EQ(r.err, console("No need to split file.\n"));
+  EXPECT_EQ(files(), std::vector<std::string>{"LETTER.DOC"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CutpartNoNeed,
+    ::testing::Values(NoNeedCase{"SizeEqualToThePartSize", {}, 12288, 12288},
+                      NoNeedCase{"EmptySource", {}, 12288, 0}, NoNeedCase{"OneByte", {}, 12288, 1},
+                      NoNeedCase{"EqualToAGivenPartSize", {"-f", "1"}, 1024, 1024},
+                      NoNeedCase{"EmptySourceAtPartSizeZero", {"-f", "0"}, 0, 0}),
+    [](const ::testing::TestParamInfo<NoNeedCase>& info) { return info.param.name; });
+
+// --- Refusals before any part file ---------------------------------------------------------------
+
+struct RefusalCase {
+  const char* name;
+  std::vector<std::string> directories;
+  std::string source;  // on disk
+  std::vector<std::string> arguments;
+  size_t source_size;
+  long part_size;
+  std::string message;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CutpartRefusal : public CutpartSplit, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(CutpartRefusal, RefusesBeforeAnyPartFile) {
+  const RefusalCase& c = GetParam();
+  for (const std::string& directory : c.directories) {
+    make_directory(directory);
+  }
+  const std::string source = pattern_bytes(c.source_size, 17);
+  write_file(c.source, source);
+  const std::vector<std::string> before = files();
+
+  RunResult r = cutpart(c.arguments);
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, console("Using file size of " + std::to_string(c.part_size) +
+                           " bytes.\nUsing buffer size of 32768 bytes.\n"));
+  EXPECT_EQ(r.err, console(c.message));
+  EXPECT_EQ(files(), before);
+  EXPECT_TRUE(read_file(c.source) == source) << "the source must stay as it was";
+}
+
+std::string no_room(long part_size) {
+  return "Fatal error, a file size of " + std::to_string(part_size) +
+         " bytes leaves no room for data; give -filesize a value from 1 to 32767.\n";
+}
+
+std::string too_many_parts(const std::string& source, int needed) {
+  return "Fatal error, " + source + " would need " + std::to_string(needed) +
+         " parts, more than the 99 a set can hold; give a larger -filesize.\n";
+}
+
+std::string unstorable_name(const std::string& name_field) {
+  return "Fatal error, the name " + name_field +
+         " cannot be stored in a part header (it holds '=' or '|'); rename the file and split it "
+         "again.\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CutpartRefusal,
+    ::testing::Values(
+        RefusalCase{
+            "PartSizeZero", {}, "LETTER.DOC", {"-f", "0", "LETTER.DOC"}, 20000, 0, no_room(0)},
+        RefusalCase{"PartSizeNegative",
+                    {},
+                    "LETTER.DOC",
+                    {"-f", "-1", "LETTER.DOC"},
+                    20000,
+                    -1024,
+                    no_room(-1024)},
+        RefusalCase{"PartSizeFromText",
+                    {},
+                    "LETTER.DOC",
+                    {"-f", "abc", "LETTER.DOC"},
+                    20000,
+                    0,
+                    no_room(0)},
+        RefusalCase{
+            "PartSize65536", {}, "LETTER.DOC", {"-f", "65536", "LETTER.DOC"}, 20000, 0, no_room(0)},
+        RefusalCase{"PartSizeMostNegative",
+                    {},
+                    "LETTER.DOC",
+                    {"-f", "32768", "LETTER.DOC"},
+                    20000,
+                    -33554432,
+                    no_room(-33554432)},
+        RefusalCase{"PartSizeZeroOneByteSource",
+                    {},
+                    "LETTER.DOC",
+                    {"-f", "0", "LETTER.DOC"},
+                    1,
+                    0,
+                    no_room(0)},
+        RefusalCase{"NegativePartSizeEmptySource",
+                    {},
+                    "LETTER.DOC",
+                    {"-f", "-1", "LETTER.DOC"},
+                    0,
+                    -1024,
+                    no_room(-1024)},
+        RefusalCase{"HundredParts",
+                    {},
+                    "LETTER.DOC",
+                    {"-f", "1", "LETTER.DOC"},
+                    99689,
+                    1024,
+                    too_many_parts("LETTER.DOC", 100)},
+        RefusalCase{"HundredPartsAtTheDefaultSize",
+                    {},
+                    "LETTER.DOC",
+                    {"LETTER.DOC"},
+                    1214825,
+                    12288,
+                    too_many_parts("LETTER.DOC", 100)},
+        RefusalCase{"FarTooManyParts",
+                    {},
+                    "REPORT.TXT",
+                    {"REPORT.TXT"},
+                    3000000,
+                    12288,
+                    too_many_parts("REPORT.TXT", 245)},
+        RefusalCase{"TooManyPartsNamesThePathAsTyped",
+                    {"data"},
+                    "data/REPORT.TXT",
+                    {"-f", "1", "data\\REPORT.TXT"},
+                    200000,
+                    1024,
+                    too_many_parts("data\\REPORT.TXT", 199)},
+        RefusalCase{"EqualsSignInBaseName",
+                    {},
+                    "A=B.TXT",
+                    {"A=B.TXT"},
+                    20000,
+                    12288,
+                    unstorable_name("A=B.TXT")},
+        RefusalCase{
+            "BarInBaseName", {}, "R|.TXT", {"R|.TXT"}, 20000, 12288, unstorable_name("R|.TXT")},
+        RefusalCase{"BarInExtension",
+                    {},
+                    "REPORT.T|T",
+                    {"REPORT.T|T"},
+                    20000,
+                    12288,
+                    unstorable_name("REPORT.T|T")},
+        RefusalCase{"EqualsSignInExtensionOfSourceInDirectory",
+                    {"data"},
+                    "data/LETTER.D=C",
+                    {"data/LETTER.D=C"},
+                    20000,
+                    12288,
+                    unstorable_name("LETTER.D=C")}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
+
+// --- Never writing onto the source ---------------------------------------------------------------
+
+enum class LinkKind { symbolic, hard };
+
+struct Link {
+  LinkKind kind;
+  std::string at;      // path of the new link
+  std::string target;  // what it points to (a symbolic link's text, relative to its directory)
+};
+
+struct SameFileCase {
+  const char* name;
+  std::vector<std::string> directories;
+  std::string source;  // on disk
+  std::vector<Link> links;
+  std::vector<std::string> arguments;
+  std::string part_path;  // the refused part, as composed
+};
+
+void PrintTo(const SameFileCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CutpartSameFile : public CutpartSplit, public ::testing::WithParamInterface<SameFileCase> {
+ protected:
+  void make_link(const Link& link) {
+    const std::string at = path(link.at);
+    if (link.kind == LinkKind::symbolic) {
+      ASSERT_EQ(symlink(link.target.c_str(), at.c_str()), 0) << at;
+    } else {
+      ASSERT_EQ(::link(path(link.target).c_str(), at.c_str()), 0) << at;
+    }
+  }
+};
+
+TEST_P(CutpartSameFile, RefusesAPartPathThatIsTheSource) {
+  const SameFileCase& c = GetParam();
+  for (const std::string& directory : c.directories) {
+    make_directory(directory);
+  }
+  const std::string source = pattern_bytes(20000, 19);
+  write_file(c.source, source);
+  for (const Link& link : c.links) {
+    make_link(link);
+  }
+  std::vector<std::vector<std::string>> before;
+  for (const std::string& directory : c.directories) {
+    before.push_back(files(directory));
+  }
+  const std::vector<std::string> before_here = files();
+
+  RunResult r = cutpart(c.arguments);
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, console("Using file size of 12288 bytes.\nUsing buffer size of 32768 bytes.\n"));
+  EXPECT_EQ(r.err, console("Fatal error, part file " + c.part_path +
+                           " would overwrite the file being split; rename the file or write the "
+                           "parts elsewhere with -path.\n"));
+  EXPECT_TRUE(read_file(c.source) == source) << "the source must stay as it was";
+  EXPECT_EQ(files(), before_here);
+  for (size_t i = 0; i < c.directories.size(); ++i) {
+    EXPECT_EQ(files(c.directories[i]), before[i]) << c.directories[i];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CutpartSameFile,
+    ::testing::Values(
+        SameFileCase{
+            "SourceNamedAsItsFirstPart", {}, "ABCDEF01.spt", {}, {"ABCDEF01.spt"}, "ABCDEF01.spt"},
+        SameFileCase{
+            "PathDot", {}, "ABCDEF01.spt", {}, {"-path", ".", "ABCDEF01.spt"}, ".\\ABCDEF01.spt"},
+        SameFileCase{"PathToTheSourceDirectory",
+                     {"sub"},
+                     "sub/ABCDEF01.spt",
+                     {},
+                     {"-path", "sub", "sub\\ABCDEF01.spt"},
+                     "sub\\ABCDEF01.spt"},
+        SameFileCase{"PathThroughDotDot",
+                     {"sub", "other"},
+                     "sub/ABCDEF01.spt",
+                     {},
+                     {"-path", "other\\..\\sub", "sub/ABCDEF01.spt"},
+                     "other\\..\\sub\\ABCDEF01.spt"},
+        SameFileCase{"PathThroughSymbolicLinkToTheSourceDirectory",
+                     {"sub"},
+                     "sub/ABCDEF01.spt",
+                     {{LinkKind::symbolic, "link", "sub"}},
+                     {"-p", "link", "sub/ABCDEF01.spt"},
+                     "link\\ABCDEF01.spt"},
+        SameFileCase{"PartPathIsAHardLinkToTheSource",
+                     {"sub"},
+                     "sub/ABCDEF01.spt",
+                     {{LinkKind::hard, "ABCDEF01.spt", "sub/ABCDEF01.spt"}},
+                     {"sub/ABCDEF01.spt"},
+                     "ABCDEF01.spt"},
+        SameFileCase{"PartPathIsASymbolicLinkToTheSource",
+                     {},
+                     "LETTER.DOC",
+                     {{LinkKind::symbolic, "LETTER01.spt", "LETTER.DOC"}},
+                     {"LETTER.DOC"},
+                     "LETTER01.spt"}),
+    [](const ::testing::TestParamInfo<SameFileCase>& info) { return info.param.name; });
+
+// The check is made before every part: a source named as part 02 of its own set gets a
+// complete part 01 and is then left alone.
+TEST_F(CutpartSplit, SourceNamedAsItsSecondPartStopsBeforeIt) {
+  const std::string source = pattern_bytes(20000, 23);
+  write_file("ABCDEF02.spt", source);
+
+  RunResult r = cutpart({"ABCDEF02.spt"});
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, console("Using file size of 12288 bytes.\n"
+                           "Using buffer size of 32768 bytes.\n"
+                           "Writing data to ABCDEF01.spt\n"));
+  EXPECT_EQ(r.err, console("Fatal error, part file ABCDEF02.spt would overwrite the file being "
+                           "split; rename the file or write the parts elsewhere with -path.\n"));
+  EXPECT_TRUE(read_file("ABCDEF02.spt") == source) << "the source must stay as it was";
+  EXPECT_TRUE(read_file("ABCDEF01.spt") == "Split:ABCDEF.spt=2=0|" + source.substr(0, 12267));
+  EXPECT_EQ(files(), (std::vector<std::string>{"ABCDEF01.spt", "ABCDEF02.spt"}));
+}
+
+// A source named like a part may be split when its parts go elsewhere.
+TEST_F(CutpartSplit, SourceNamedLikeAPartSplitsIntoAnotherDirectory) {
+  const std::string source = pattern_bytes(20000, 29);
+  write_file("ABCDEF01.spt", source);
+  make_directory("sub");
+  const std::vector<ExpectedPart> parts = {
+      {"sub\\ABCDEF01.spt", "sub/ABCDEF01.spt", "Split:ABCDEF.spt=2=0|", 12267},
+      {"sub\\ABCDEF02.spt", "sub/ABCDEF02.spt", "Sp:ABCDEF.spt=02|", 7733}};
+
+  RunResult r = cutpart({"-path", "sub", "ABCDEF01.spt"});
+
+  expect_run(r, completed_split(12288, parts, "ABCDEF01.spt"));
+  expect_parts(source, parts);
+  EXPECT_TRUE(read_file("ABCDEF01.spt") == source) << "the source must stay as it was";
+}
+
+}  // namespace
+}  // namespace cli
