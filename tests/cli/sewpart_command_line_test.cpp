@@ -1,0 +1,184 @@
+// The joiner's command line: which argument selects which option, the usage screen and its
+// messages, and that a refused command line opens and creates nothing.
+#include <string>
+#include <vector>
+
+#include "cli_harness.h"
+
+namespace cli {
+namespace {
+
+std::string usage_screen() {
+  return console("\n\nUsage : " + shown_program_name(sewpart_program()) +
+                 " [options] <filename>\n\n"
+                 "Options (can be abbreviated) :\n"
+                 "    -filename     [new filename]\n"
+                 "    -interactive\n"
+                 "    -info\n");
+}
+
+// The information report on the set below.
+std::string two_part_report() {
+  return console(
+      "\n\nInformation :\n\n"
+      "    Output filename is REPORT.TXT\n"
+      "    REPORT01.spt...6 bytes\n"
+      "    REPORT02.spt...6 bytes\n"
+      "\nTotal of 12 bytes contained in 2 files.\n");
+}
+
+// A valid set of two parts stored as REPORT.TXT: a command line that is refused must leave it
+// alone and must not create REPORT.TXT or any other file beside it.
+class SewpartCommandLine : public CliTest {
+ protected:
+  void SetUp() override {
+    CliTest::SetUp();
+    write_file("REPORT01.spt", "Split:REPORT.TXT=2=0|first ");
+    write_file("REPORT02.spt", "Sp:REPORT.TXT=02|second");
+  }
+};
+
+struct RefusedCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  const char* message;  // printed before the usage screen
+};
+
+class SewpartRefusedCommandLine : public SewpartCommandLine,
+                                  public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(SewpartRefusedCommandLine, PrintsUsageAndCreatesNothing) {
+  const RefusedCase& c = GetParam();
+  const std::vector<std::string> before = files();
+
+  RunResult r = sewpart(c.arguments);
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, console(c.message) + usage_screen());
+  EXPECT_EQ(files(), before);
+  EXPECT_EQ(read_file("REPORT01.spt"), "Split:REPORT.TXT=2=0|first ");
+}
+
+const RefusedCase kRefusedCases[] = {
+    {"NoArguments", {}, ""},
+    {"InfoOnly", {"-info"}, "Source filename required\n\n"},
+    {"InteractiveOnly", {"-in"}, "Source filename required\n\n"},
+    {"FilenameValueIsNeverThePath", {"-filename", "OUT.DAT"}, "Source filename required\n\n"},
+    {"EmptyLastArgument", {"-i", ""}, "Source filename required\n\n"},
+    {"PathBeforeAnOption", {"REPORT01.spt", "-info"}, ""},
+    {"UpperCaseInfoIsAPathNotLast", {"-INFO", "REPORT01.spt"}, ""},
+    {"LongerThanInfoIsAPathNotLast", {"-infos", "REPORT01.spt"}, ""},
+    {"LongerThanFilenameIsAPathNotLast", {"-filenames", "OUT.DAT", "REPORT01.spt"}, ""},
+    {"LoneDashIsAPathNotLast", {"-", "REPORT01.spt"}, ""},
+    {"FilenameLast", {"-filename"}, "Filename required\n\n"},
+    {"FilenameLastAfterInfo", {"-info", "-filename"}, "Filename required\n\n"},
+    {"FirstErrorInArgumentOrderWins", {"A", "B", "-filename"}, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SewpartRefusedCommandLine, ::testing::ValuesIn(kRefusedCases),
+                         [](const ::testing::TestParamInfo<RefusedCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// Every spelling that selects -interactive: on a two-part set with Return as the answer, the
+// joiner asks for part 02 only and joins the set.
+class SewpartInteractiveSpelling : public SewpartCommandLine,
+                                   public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SewpartInteractiveSpelling, AsksBeforePart02AndJoins) {
+  RunOptions answer_return;
+  answer_return.input = "\n";
+
+  RunResult r = sewpart({GetParam(), "REPORT01.spt"}, answer_return);
+
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, console("Using buffer size of 32768 bytes.\n"
+                           "Reading data from REPORT01.spt.....6 bytes\n"
+                           "Enter path for REPORT02.spt (Return for current directory) :\n"
+                           "Reading data from REPORT02.spt.....6 bytes\n"));
+  EXPECT_EQ(r.err, console("12 bytes written to file REPORT.TXT\n"));
+  EXPECT_EQ(read_file("REPORT.TXT"), "first second");
+}
+
+INSTANTIATE_TEST_SUITE_P(Spellings, SewpartInteractiveSpelling,
+                         ::testing::Values("-i", "-in", "-int", "-interactive"));
+
+// -inf is the shortest spelling of -info: the set is reported and nothing is written.
+class SewpartInfoSpelling : public SewpartCommandLine,
+                            public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SewpartInfoSpelling, ReportsTheSetAndCreatesNothing) {
+  const std::vector<std::string> before = files();
+
+  RunResult r = sewpart({GetParam(), "REPORT01.spt"});
+
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, two_part_report());
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(files(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spellings, SewpartInfoSpelling, ::testing::Values("-inf", "-info"));
+
+TEST_F(SewpartCommandLine, OnePartSetJoinedInteractivelyAsksNothing) {
+  write_file("SINGLE01.spt", "Split:SINGLE.DAT=1=0|alone");
+
+  // Standard input is empty: a question would end the run for want of an answer.
+  RunResult r = sewpart({"-i", "SINGLE01.spt"});
+
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, console("Using buffer size of 32768 bytes.\n"
+                           "Reading data from SINGLE01.spt.....5 bytes\n"));
+  EXPECT_EQ(r.err, console("5 bytes written to file SINGLE.DAT\n"));
+  EXPECT_EQ(read_file("SINGLE.DAT"), "alone");
+}
+
+TEST_F(SewpartCommandLine, InteractiveAndInfoTogetherAskInTheReport) {
+  RunOptions answer_return;
+  answer_return.input = "\n";
+
+  RunResult r = sewpart({"-i", "-inf", "REPORT01.spt"}, answer_return);
+
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, console("\n\nInformation :\n\n"
+                           "    Output filename is REPORT.TXT\n"
+                           "    REPORT01.spt...6 bytes\n"
+                           "Enter path for REPORT02.spt (Return for current directory) :\n"
+                           "    REPORT02.spt...6 bytes\n"
+                           "\nTotal of 12 bytes contained in 2 files.\n"));
+  EXPECT_FALSE(exists("REPORT.TXT"));
+}
+
+TEST_F(SewpartCommandLine, LastFilenameGiven) {
+  RunResult r = sewpart({"-f", "A.DAT", "-f", "B.DAT", "REPORT01.spt"});
+
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, console("12 bytes written to file B.DAT\n"));
+  EXPECT_EQ(read_file("B.DAT"), "first second");
+  EXPECT_EQ(files(), (std::vector<std::string>{"B.DAT", "REPORT01.spt", "REPORT02.spt"}));
+}
+
+TEST_F(SewpartCommandLine, ValueOfFilenameIsNotReadAsAnOption) {
+  RunResult r = sewpart({"-filename", "-info", "REPORT01.spt"});
+
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, console("Using buffer size of 32768 bytes.\n"
+                           "Reading data from REPORT01.spt.....6 bytes\n"
+                           "Reading data from REPORT02.spt.....6 bytes\n"));
+  EXPECT_EQ(r.err, console("12 bytes written to file -info\n"));
+  EXPECT_EQ(read_file("-info"), "first second");
+  EXPECT_FALSE(exists("REPORT.TXT"));
+}
+
+TEST_F(SewpartCommandLine, RepeatedInfoIsOneInfo) {
+  RunResult r = sewpart({"-info", "-inf", "-info", "REPORT01.spt"});
+
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, two_part_report());
+  EXPECT_EQ(r.err, "");
+  EXPECT_FALSE(exists("REPORT.TXT"));
+}
+
+}  // namespace
+}  // namespace cli

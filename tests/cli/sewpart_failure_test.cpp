@@ -1,0 +1,436 @@
+// The joining run's refusals: damaged, foreign and misnumbered parts, a part that is missing,
+// stored names and counts that cannot be used, an output file that is a part of the set, and
+// output that cannot be created or written. Each case checks the message, the status, and what
+// is left on disk.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cli_harness.h"
+
+namespace cli {
+namespace {
+
+const std::string kPart01 = "Split:REPORT.TXT=2=0|one,";
+const std::string kPart02 = "Sp:REPORT.TXT=02|two";
+
+std::string would_overwrite(const std::string& output, const std::string& part) {
+  return "Fatal error, output file " + output + " would overwrite the part " + part +
+         "; name another output file with -filename.\n";
+}
+
+class SewpartFailure : public CliTest {
+ protected:
+  void write_two_parts() {
+    write_file("REPORT01.spt", kPart01);
+    write_file("REPORT02.spt", kPart02);
+  }
+};
+
+// Part 01 that fails its header check: nothing is created, and an existing output file is not
+// touched.
+struct FirstPartCase {
+  const char* name;
+  std::string bytes;
+};
+
+class SewpartBadFirstPart : public SewpartFailure,
+                            public ::testing::WithParamInterface<FirstPartCase> {};
+
+TEST_P(SewpartBadFirstPart, NoSplitHeaderAndOutputUntouched) {
+  write_file("REPORT01.spt", GetParam().bytes);
+  write_file("REPORT02.spt", kPart02);
+  write_file("REPORT.TXT", "older contents");
+
+  for (const bool information : {false, true}) {
+    SCOPED_TRACE(information ? "-info" : "joining");
+    std::vector<std::string> arguments = {"REPORT01.spt"};
+    if (information) {
+      arguments.insert(arguments.begin(), "-info");
+    }
+
+    RunResult r = sewpart(arguments);
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, console("Fatal error, no split header in file REPORT01.spt\n"));
+    EXPECT_EQ(read_file("REPORT.TXT"), "older contents");
+    EXPECT_EQ(files(), (std::vector<std::string>{"REPORT.TXT", "REPORT01.spt", "REPORT02.spt"}));
+  }
+}
+
+const FirstPartCase kBadFirstParts[] = {
+    {"EmptyFile", ""},
+    {"ShorterThanTheTag", "Split"},
+    {"EndsRightAfterTheTag", "Split:"},
+    {"TagInLowerCase", "split:REPORT.TXT=2=0|one,"},
+    {"ContinuationPartGivenFirst", kPart02},
+    {"NoSeparatorAfterName", "Split:REPORT.TXT"},
+    {"NoSeparatorAfterCount", "Split:REPORT.TXT=2"},
+    {"NoBar", "Split:REPORT.TXT=2=0"},
+    {"NoBarWithin300Bytes", "Split:REPORT.TXT=2=0" + std::string(400, 'a') + "|"},
+    // "Split:" 6 bytes, the name 290, "=2=0|" 5: the bar is byte 301.
+    {"BarAtByte301", "Split:" + std::string(290, 'N') + "=2=0|one,"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SewpartBadFirstPart, ::testing::ValuesIn(kBadFirstParts),
+                         [](const ::testing::TestParamInfo<FirstPartCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// Part 02 that fails its header check: the output holds exactly part 01's data.
+struct LaterPartCase {
+  const char* name;
+  std::string bytes;
+  const char* message;
+};
+
+class SewpartBadLaterPart : public SewpartFailure,
+                            public ::testing::WithParamInterface<LaterPartCase> {};
+
+TEST_P(SewpartBadLaterPart, RefusedAfterPart01WasCopied) {
+  const LaterPartCase& c = GetParam();
+  write_file("REPORT01.spt", kPart01);
+  write_file("REPORT02.spt", c.bytes);
+  write_file("REPORT.TXT", "older and longer contents");
+
+  RunResult r = sewpart({"REPORT01.spt"});
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, console("Using buffer size of 32768 bytes.\n"
+                           "Reading data from REPORT01.spt.....4 bytes\n"));
+  EXPECT_EQ(r.err, console(c.message));
+  EXPECT_EQ(read_file("REPORT.TXT"), "one,");
+  EXPECT_EQ(read_file("REPORT02.spt"), c.bytes);
+}
+
+TEST_P(SewpartBadLaterPart, RefusedInTheReportAfterPart01Line) {
+  const LaterPartCase& c = GetParam();
+  write_file("REPORT01.spt", kPart01);
+  write_file("REPORT02.spt", c.bytes);
+
+  RunResult r = sewpart({"-info", "REPORT01.spt"});
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, console("\n\nInformation :\n\n"
+                           "    Output filename is REPORT.TXT\n"
+                           "    REPORT01.spt...4 bytes\n"));
+  EXPECT_EQ(r.err, console(c.message));
+  EXPECT_FALSE(exists("REPORT.TXT"));
+}
+
+const char kBadHeader[] = "Fatal error, bad header in file REPORT02.spt\n";
+const char kNoMatch[] = "Fatal error, split file REPORT02.spt does not match.\n";
+const char kIncorrectPart[] = "Fatal error, incorrect part.\n";
+
+const LaterPartCase kBadLaterParts[] = {
+    {"EmptyFile", "", kBadHeader},
+    {"EndsRightAfterTheTag", "Sp:", kBadHeader},
+    {"TagInUpperCase", "SP:REPORT.TXT=02|two", kBadHeader},
+    {"FirstPartGivenAsPart02", kPart01, kBadHeader},
+    {"NoSeparatorAfterName", "Sp:REPORT.TXT", kBadHeader},
+    {"NoBar", "Sp:REPORT.TXT=02", kBadHeader},
+    {"NoBarWithin300Bytes", "Sp:REPORT.TXT=02" + std::string(400, 'a') + "|", kBadHeader},
+    // "Sp:REPORT.TXT=" 14 bytes and a number field of 286: the bar is byte 301.
+    {"BarAtByte301", "Sp:REPORT.TXT=" + std::string(285, '0') + "2|two", kBadHeader},
+    {"ForeignName", "Sp:LETTER.DOC=02|two", kNoMatch},
+    {"NameDiffersInCase", "Sp:report.txt=02|two", kNoMatch},
+    {"NameLonger", "Sp:REPORT.TXTX=02|two", kNoMatch},
+    {"NameShorter", "Sp:REPORT.TX=02|two", kNoMatch},
+    {"ForeignNameWithoutBar", "Sp:LETTER.DOC=02", kNoMatch},
+    {"Part03InPlaceOfPart02", "Sp:REPORT.TXT=03|three", kIncorrectPart},
+    {"NumberMinus2", "Sp:REPORT.TXT=-2|two", kIncorrectPart},
+    {"NumberEmpty", "Sp:REPORT.TXT=|two", kIncorrectPart},
+    {"NumberText", "Sp:REPORT.TXT=x2|two", kIncorrectPart},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SewpartBadLaterPart, ::testing::ValuesIn(kBadLaterParts),
+                         [](const ::testing::TestParamInfo<LaterPartCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST_F(SewpartFailure, MissingPart02AfterTheOutputWasTruncated) {
+  write_file("REPORT01.spt", kPart01);
+  write_file("REPORT.TXT", std::string(1000, 'o'));
+
+  RunResult r = sewpart({"REPORT01.spt"});
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, console("Using buffer size of 32768 bytes.\n"
+                           "Reading data from REPORT01.spt.....4 bytes\n"));
+  EXPECT_EQ(r.err, console("Fatal error opening REPORT02.spt for input.\n"));
+  EXPECT_EQ(read_file("REPORT.TXT"), "one,");
+}
+
+TEST_F(SewpartFailure, MissingPartInAnotherDirectoryIsNamedWithIt) {
+  make_directory("parts");
+  write_file("parts/REPORT01.spt", kPart01);
+
+  RunResult r = sewpart({"parts\\REPORT01.spt"});
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, console("Fatal error opening parts\\REPORT02.spt for input.\n"));
+  EXPECT_EQ(read_file("REPORT.TXT"), "one,");
+}
+
+class SewpartMissingFirstPart : public SewpartFailure,
+                                public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SewpartMissingFirstPart, NothingIsCreated) {
+  make_directory("DIR01.spt");
+  for (const std::string first : {"NOSUCH01.spt", "DIR01.spt", "nodir/REPORT01.spt"}) {
+    SCOPED_TRACE(first);
+    std::vector<std::string> arguments = {first};
+    if (GetParam()) {
+      arguments.insert(arguments.begin(), "-info");
+    }
+
+    RunResult r = sewpart(arguments);
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, console("Fatal error opening " + first + " for input.\n"));
+    EXPECT_EQ(files(), (std::vector<std::string>{"DIR01.spt/"}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SewpartMissingFirstPart, ::testing::Bool());
+
+// A stored name that is not a plain file name in the current directory would write elsewhere:
+// refused before anything is created, unless the user names the output file.
+struct StoredNameCase {
+  const char* name;
+  const char* name_field;
+};
+
+class SewpartStoredName : public SewpartFailure,
+                          public ::testing::WithParamInterface<StoredNameCase> {
+ protected:
+  void SetUp() override {
+    SewpartFailure::SetUp();
+    make_directory("sub");
+    const std::string name = GetParam().name_field;
+    write_file("REPORT01.spt", "Split:" + name + "=2=0|one,");
+    write_file("REPORT02.spt", "Sp:" + name + "=02|two");
+  }
+};
+
+TEST_P(SewpartStoredName, RefusedWithoutFilename) {
+  for (const bool empty_filename : {false, true}) {
+    SCOPED_TRACE(empty_filename ? "empty -filename value" : "no -filename");
+    std::vector<std::string> arguments = {"REPORT01.spt"};
+    if (empty_filename) {
+      arguments.insert(arguments.begin(), {"-filename", ""});
+    }
+
+    RunResult r = sewpart(arguments);
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, console(std::string("Fatal error, the name ") + GetParam().name_field +
+                             " stored in REPORT01.spt is not a plain file name; name the output "
+                             "file with -filename.\n"));
+    EXPECT_EQ(files(), (std::vector<std::string>{"REPORT01.spt", "REPORT02.spt", "sub/"}));
+    EXPECT_EQ(files("sub"), std::vector<std::string>{});
+  }
+}
+
+TEST_P(SewpartStoredName, AcceptedWithFilename) {
+  RunResult r = sewpart({"-filename", "OUT.TXT", "REPORT01.spt"});
+
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, console("7 bytes written to file OUT.TXT\n"));
+  EXPECT_EQ(read_file("OUT.TXT"), "one,two");
+  EXPECT_EQ(files("sub"), std::vector<std::string>{});
+}
+
+const StoredNameCase kStoredNames[] = {
+    {"Slash", "sub/REPORT.TXT"},
+    {"Backslash", "sub\\REPORT.TXT"},
+    {"Colon", "C:REPORT.TXT"},
+    {"Empty", ""},
+    {"Dot", "."},
+    {"DotDot", ".."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SewpartStoredName, ::testing::ValuesIn(kStoredNames),
+                         [](const ::testing::TestParamInfo<StoredNameCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// A count above 99 has no part names: refused before the output is created or truncated, and
+// in the report too.
+class SewpartCountAbove99 : public SewpartFailure,
+                            public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SewpartCountAbove99, RefusedBeforeTheOutputIsTouched) {
+  const std::string count = GetParam();
+  write_file("REPORT01.spt", "Split:REPORT.TXT=" + count + "=0|one,");
+  write_file("REPORT02.spt", kPart02);
+  write_file("REPORT.TXT", "older contents");
+
+  for (const bool information : {false, true}) {
+    SCOPED_TRACE(information ? "-info" : "joining");
+    std::vector<std::string> arguments = {"REPORT01.spt"};
+    if (information) {
+      arguments.insert(arguments.begin(), "-info");
+    }
+
+    RunResult r = sewpart(arguments);
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, console("Fatal error, REPORT01.spt announces " + count +
+                             " parts, more than the 99 a set can hold; it cannot be joined.\n"));
+    EXPECT_EQ(read_file("REPORT.TXT"), "older contents");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, SewpartCountAbove99, ::testing::Values("100", "32767"));
+
+// An output file that is a part of the set, by name or through a link: refused before the
+// output is created, so the part is not emptied.
+struct OutputIsPartCase {
+  const char* name;
+  const char* output;
+  const char* link_to;  // the output is made a link to this part first; none: no link
+  bool symbolic;
+  const char* part_named;
+};
+
+class SewpartOutputIsPart : public SewpartFailure,
+                            public ::testing::WithParamInterface<OutputIsPartCase> {};
+
+TEST_P(SewpartOutputIsPart, RefusedAndThePartIsUntouched) {
+  const OutputIsPartCase& c = GetParam();
+  write_two_parts();
+  if (c.link_to != nullptr) {
+    const int made = c.symbolic ? symlink(c.link_to, path(c.output).c_str())
+                                : link(path(c.link_to).c_str(), path(c.output).c_str());
+    ASSERT_EQ(made, 0) << std::strerror(errno);
+  }
+  const std::vector<std::string> before = files();
+
+  RunResult r = sewpart({"-filename", c.output, "REPORT01.spt"});
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, console("Using buffer size of 32768 bytes.\n"));
+  EXPECT_EQ(r.err, console(would_overwrite(c.output, c.part_named)));
+  EXPECT_EQ(read_file("REPORT01.spt"), kPart01);
+  EXPECT_EQ(read_file("REPORT02.spt"), kPart02);
+  EXPECT_EQ(files(), before);
+}
+
+const OutputIsPartCase kOutputIsPart[] = {
+    {"Part01", "REPORT01.spt", nullptr, false, "REPORT01.spt"},
+    {"Part01AnotherSpelling", "./REPORT01.spt", nullptr, false, "REPORT01.spt"},
+    {"Part02", "REPORT02.spt", nullptr, false, "REPORT02.spt"},
+    {"SymlinkToPart01", "LINK.TXT", "REPORT01.spt", true, "REPORT01.spt"},
+    {"SymlinkToPart02", "LINK.TXT", "REPORT02.spt", true, "REPORT02.spt"},
+    {"HardLinkToPart02", "HARD.TXT", "REPORT02.spt", false, "REPORT02.spt"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SewpartOutputIsPart, ::testing::ValuesIn(kOutputIsPart),
+                         [](const ::testing::TestParamInfo<OutputIsPartCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST_F(SewpartFailure, FirstPartUnderAnotherNameAsOutputIsRefused) {
+  write_file("REPORTAB.spt", kPart01);
+  write_file("REPORT02.spt", kPart02);
+
+  RunResult r = sewpart({"-filename", "REPORTAB.spt", "REPORTAB.spt"});
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, console(would_overwrite("REPORTAB.spt", "REPORTAB.spt")));
+  EXPECT_EQ(read_file("REPORTAB.spt"), kPart01);
+}
+
+TEST_F(SewpartFailure, InteractiveOutputFoundToBeAPartWhenOpened) {
+  // Where an interactive run finds part 02 is known only after the question, so the part is
+  // refused when it is opened, before its header is read.
+  write_two_parts();
+  RunOptions answer_return;
+  answer_return.input = "\n";
+
+  RunResult r = sewpart({"-i", "-filename", "REPORT02.spt", "REPORT01.spt"}, answer_return);
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, console("Using buffer size of 32768 bytes.\n"
+                           "Reading data from REPORT01.spt.....4 bytes\n"
+                           "Enter path for REPORT02.spt (Return for current directory) :\n"));
+  EXPECT_EQ(r.err, console(would_overwrite("REPORT02.spt", "REPORT02.spt")));
+  EXPECT_EQ(read_file("REPORT01.spt"), kPart01);
+}
+
+TEST_F(SewpartFailure, OutputOnAFullDevice) {
+  write_two_parts();
+
+  RunResult r = sewpart({"-filename", "/dev/full", "REPORT01.spt"});
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, console("Using buffer size of 32768 bytes.\n"
+                           "Reading data from REPORT01.spt.....4 bytes\n"));
+  EXPECT_EQ(r.err, console("Fatal error while writing /dev/full\n"));
+}
+
+TEST_F(SewpartFailure, OutputFullInTheMiddleOfAPartKeepsWhatWasWritten) {
+  write_file("REPORT01.spt", "Split:REPORT.TXT=3=0|one,");
+  write_file("REPORT02.spt", "Sp:REPORT.TXT=02|two,");
+  write_file("REPORT03.spt", "Sp:REPORT.TXT=03|three");
+  RunOptions six_bytes;
+  six_bytes.file_size_limit = 6;
+
+  RunResult r = sewpart({"REPORT01.spt"}, six_bytes);
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, console("Using buffer size of 32768 bytes.\n"
+                           "Reading data from REPORT01.spt.....4 bytes\n"
+                           "Reading data from REPORT02.spt.....4 bytes\n"));
+  EXPECT_EQ(r.err, console("Fatal error while writing REPORT.TXT\n"));
+  EXPECT_EQ(read_file("REPORT.TXT"), "one,tw");
+}
+
+TEST_F(SewpartFailure, OutputFullInALargePartKeepsWhatWasWritten) {
+  const std::string data = pattern_bytes(100000, 9);
+  write_file("BIG01.spt", "Split:BIG.DAT=1=0|" + data);
+  RunOptions limit;
+  limit.file_size_limit = 40000;
+
+  RunResult r = sewpart({"BIG01.spt"}, limit);
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, console("Fatal error while writing BIG.DAT\n"));
+  EXPECT_TRUE(read_file("BIG.DAT") == data.substr(0, 40000)) << "the kept bytes differ";
+}
+
+class SewpartOutputNotCreated : public SewpartFailure,
+                                public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SewpartOutputNotCreated, OpenFailureNamesTheOutput) {
+  write_two_parts();
+  make_directory("REPORT.TXT");
+  const std::string output = GetParam();
+  std::vector<std::string> arguments = {"REPORT01.spt"};
+  if (!output.empty()) {
+    arguments.insert(arguments.begin(), {"-filename", output});
+  }
+  const std::string shown = output.empty() ? "REPORT.TXT" : output;
+
+  RunResult r = sewpart(arguments);
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, console("Using buffer size of 32768 bytes.\n"));
+  EXPECT_EQ(r.err, console("Fatal error opening " + shown + " for output.\n"));
+  EXPECT_EQ(files(), (std::vector<std::string>{"REPORT.TXT/", "REPORT01.spt", "REPORT02.spt"}));
+}
+
+// The stored name is a directory; a -filename value in a directory that does not exist.
+INSTANTIATE_TEST_SUITE_P(Outputs, SewpartOutputNotCreated, ::testing::Values("", "nodir/OUT.TXT"));
+
+}  // namespace
+}  // namespace cli

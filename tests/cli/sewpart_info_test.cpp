@@ -1,0 +1,170 @@
+// The joiner's information report: what -info prints for a part set, line for line, and that it
+// creates, opens for writing and changes nothing.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli_harness.h"
+
+namespace cli {
+namespace {
+
+class SewpartInfo : public CliTest {
+ protected:
+  // Cuts a 3,000,000-byte REPORT.TXT at 1420 K into three parts and removes the source, so that
+  // anything the joiner wrote would show.
+  std::string cut_worked_example() {
+    const std::string source = pattern_bytes(3000000, 3);
+    write_file("REPORT.TXT", source);
+    RunResult cut = cutpart({"-filesize", "1420", "REPORT.TXT"});
+    EXPECT_EQ(cut.status, 1) << cut.err;
+    EXPECT_EQ(std::remove(path("REPORT.TXT").c_str()), 0);
+    return source;
+  }
+};
+
+TEST_F(SewpartInfo, WorkedExampleReportLineForLine) {
+  cut_worked_example();
+  const std::vector<std::string> parts = {"REPORT01.spt", "REPORT02.spt", "REPORT03.spt"};
+  ASSERT_EQ(files(), parts);
+
+  RunResult r = sewpart({"-info", "REPORT01.spt"});
+
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, console("\n"
+                           "\n"
+                           "Information :\n"
+                           "\n"
+                           "    Output filename is REPORT.TXT\n"
+                           "    REPORT01.spt...1454059 bytes\n"
+                           "    REPORT02.spt...1454063 bytes\n"
+                           "    REPORT03.spt...91878 bytes\n"
+                           "\n"
+                           "Total of 3000000 bytes contained in 3 files.\n"));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(files(), parts);
+}
+
+TEST_F(SewpartInfo, FilenameValueIsTheReportedOutputAndNothingIsCreated) {
+  cut_worked_example();
+
+  RunResult r = sewpart({"-inf", "-filename", "NEW.TXT", "REPORT01.spt"});
+
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, console("\n\nInformation :\n\n"
+                           "    Output filename is NEW.TXT\n"
+                           "    REPORT01.spt...1454059 bytes\n"
+                           "    REPORT02.spt...1454063 bytes\n"
+                           "    REPORT03.spt...91878 bytes\n"
+                           "\nTotal of 3000000 bytes contained in 3 files.\n"));
+  EXPECT_FALSE(exists("NEW.TXT"));
+  EXPECT_FALSE(exists("REPORT.TXT"));
+}
+
+TEST_F(SewpartInfo, ExistingOutputFileIsLeftAlone) {
+  write_file("REPORT01.spt", "Split:REPORT.TXT=1=0|new data");
+  write_file("REPORT.TXT", "older contents that must survive");
+
+  RunResult r = sewpart({"-info", "REPORT01.spt"});
+
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(read_file("REPORT.TXT"), "older contents that must survive");
+}
+
+TEST_F(SewpartInfo, EmptyFilenameValueFallsBackToTheStoredName) {
+  write_file("REPORT01.spt", "Split:REPORT.TXT=1=0|abc");
+
+  RunResult r = sewpart({"-filename", "", "-info", "REPORT01.spt"});
+
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, console("\n\nInformation :\n\n"
+                           "    Output filename is REPORT.TXT\n"
+                           "    REPORT01.spt...3 bytes\n"
+                           "\nTotal of 3 bytes contained in 1 files.\n"));
+}
+
+TEST_F(SewpartInfo, PartsInAnotherDirectoryAreNamedWithIt) {
+  make_directory("parts");
+  write_file("parts/REPORT01.spt", "Split:REPORT.TXT=2=0|abcd");
+  write_file("parts/REPORT02.spt", "Sp:REPORT.TXT=02|ef");
+
+  RunResult r = sewpart({"-info", "parts/REPORT01.spt"});
+
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, console("\n\nInformation :\n\n"
+                           "    Output filename is REPORT.TXT\n"
+                           "    parts/REPORT01.spt...4 bytes\n"
+                           "    parts/REPORT02.spt...2 bytes\n"
+                           "\nTotal of 6 bytes contained in 2 files.\n"));
+  EXPECT_EQ(files(), (std::vector<std::string>{"parts/"}));
+}
+
+// A count field that reads as 0 or less: the report has no part line at all, not even for part
+// 01, and the total names the count as read.
+struct CountCase {
+  const char* name;
+  const char* count_field;
+  int count_read;
+};
+
+class SewpartInfoCount : public SewpartInfo, public ::testing::WithParamInterface<CountCase> {};
+
+TEST_P(SewpartInfoCount, ReportsNoPart) {
+  const CountCase& c = GetParam();
+  write_file("REPORT01.spt", std::string("Split:REPORT.TXT=") + c.count_field + "=0|data");
+  write_file("REPORT02.spt", "Sp:REPORT.TXT=02|more");
+
+  RunResult r = sewpart({"-info", "REPORT01.spt"});
+
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, console("\n\nInformation :\n\n"
+                           "    Output filename is REPORT.TXT\n"
+                           "\nTotal of 0 bytes contained in " +
+                           std::to_string(c.count_read) + " files.\n"));
+  EXPECT_EQ(r.err, "");
+  EXPECT_FALSE(exists("REPORT.TXT"));
+}
+
+const CountCase kCountCases[] = {
+    {"MinusTwo", "-2", -2},        {"Zero", "0", 0},
+    {"NoDigits", "x", 0},          {"Empty", "", 0},
+    {"Wraps16BitTo0", "65536", 0}, {"Wraps16BitNegative", "65535", -1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SewpartInfoCount, ::testing::ValuesIn(kCountCases),
+                         [](const ::testing::TestParamInfo<CountCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST_F(SewpartInfo, CountTwoOnASetOfThreeReportsTwoParts) {
+  write_file("REPORT01.spt", "Split:REPORT.TXT=2=0|aaaa");
+  write_file("REPORT02.spt", "Sp:REPORT.TXT=02|bbb");
+  write_file("REPORT03.spt", "Sp:REPORT.TXT=03|cc");
+
+  RunResult r = sewpart({"-info", "REPORT01.spt"});
+
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, console("\n\nInformation :\n\n"
+                           "    Output filename is REPORT.TXT\n"
+                           "    REPORT01.spt...4 bytes\n"
+                           "    REPORT02.spt...3 bytes\n"
+                           "\nTotal of 7 bytes contained in 2 files.\n"));
+}
+
+TEST_F(SewpartInfo, FailureAtALaterPartKeepsTheLinesAlreadyPrinted) {
+  write_file("REPORT01.spt", "Split:REPORT.TXT=3=0|aaaa");
+  write_file("REPORT02.spt", "Sp:REPORT.TXT=02|bbb");
+
+  RunResult r = sewpart({"-info", "REPORT01.spt"});
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, console("\n\nInformation :\n\n"
+                           "    Output filename is REPORT.TXT\n"
+                           "    REPORT01.spt...4 bytes\n"
+                           "    REPORT02.spt...3 bytes\n"));
+  EXPECT_EQ(r.err, console("Fatal error opening REPORT03.spt for input.\n"));
+  EXPECT_FALSE(exists("REPORT.TXT"));
+}
+
+}  // namespace
+}  // namespace cli

@@ -1,0 +1,307 @@
+// The joining run on sets it accepts: the worked example, the output file's name and place, the
+// first part under another name, the header fields that are read loosely, and part data of
+// sizes around the 32768-byte transfer buffer.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli_harness.h"
+
+namespace cli {
+namespace {
+
+std::string first_header(const std::string& count, const std::string& name = "REPORT.TXT") {
+  return "Split:" + name + "=" + count + "=0|";
+}
+
+std::string later_header(const std::string& number, const std::string& name = "REPORT.TXT") {
+  return "Sp:" + name + "=" + number + "|";
+}
+
+class SewpartJoin : public CliTest {
+ protected:
+  // A set of three small parts stored as REPORT.TXT, in `directory` (empty or ending with '/').
+  void write_three_parts(const std::string& directory = "") {
+    write_file(directory + "REPORT01.spt", first_header("3") + "one,");
+    write_file(directory + "REPORT02.spt", later_header("02") + "two,");
+    write_file(directory + "REPORT03.spt", later_header("03") + "three");
+  }
+
+  static std::string three_part_progress(const std::string& directory) {
+    return console(
+        "Using buffer size of 32768 bytes.\n"
+        "Reading data from " +
+        directory + "REPORT01.spt.....4 bytes\n" + "Reading data from " + directory +
+        "REPORT02.spt.....4 bytes\n" + "Reading data from " + directory +
+        "REPORT03.spt.....5 bytes\n");
+  }
+};
+
+TEST_F(SewpartJoin, WorkedExampleRebuildsTheReport) {
+  const std::string source = pattern_bytes(3000000, 5);
+  write_file("REPORT.TXT", source);
+  ASSERT_EQ(cutpart({"-filesize", "1420", "REPORT.TXT"}).status, 1);
+  ASSERT_EQ(std::remove(path("REPORT.TXT").c_str()), 0);
+
+  RunResult r = sewpart({"REPORT01.spt"});
+
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, console("Using buffer size of 32768 bytes.\n"
+                           "Reading data from REPORT01.spt.....1454059 bytes\n"
+                           "Reading data from REPORT02.spt.....1454063 bytes\n"
+                           "Reading data from REPORT03.spt.....91878 bytes\n"));
+  EXPECT_EQ(r.err, console("3000000 bytes written to file REPORT.TXT\n"));
+  EXPECT_TRUE(read_file("REPORT.TXT") == source) << "the rebuilt report differs from the source";
+  EXPECT_EQ(files(), (std::vector<std::string>{"REPORT.TXT", "REPORT01.spt", "REPORT02.spt",
+                                               "REPORT03.spt"}));
+}
+
+TEST_F(SewpartJoin, FilenameNamesTheRebuiltFile) {
+  write_three_parts();
+
+  RunResult r = sewpart({"-filename", "NEW.TXT", "REPORT01.spt"});
+
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, three_part_progress(""));
+  EXPECT_EQ(r.err, console("13 bytes written to file NEW.TXT\n"));
+  EXPECT_EQ(read_file("NEW.TXT"), "one,two,three");
+  EXPECT_FALSE(exists("REPORT.TXT"));
+}
+
+TEST_F(SewpartJoin, EmptyFilenameValueFallsBackToTheStoredName) {
+  write_three_parts();
+
+  RunResult r = sewpart({"-filename", "", "REPORT01.spt"});
+
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, console("13 bytes written to file REPORT.TXT\n"));
+  EXPECT_EQ(read_file("REPORT.TXT"), "one,two,three");
+}
+
+TEST_F(SewpartJoin, ExistingOutputFileIsReplacedWhole) {
+  write_three_parts();
+  write_file("REPORT.TXT", std::string(100, 'x'));
+
+  RunResult r = sewpart({"REPORT01.spt"});
+
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(read_file("REPORT.TXT"), "one,two,three");
+}
+
+// A -filename value with a directory is the user's own choice: used as given, with '\' turned
+// into '/' only when the file is created; messages show it as typed.
+class SewpartFilenameWithDirectory : public SewpartJoin,
+                                     public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SewpartFilenameWithDirectory, WritesIntoThatDirectory) {
+  write_three_parts();
+  make_directory("out");
+  const std::string value = GetParam();
+
+  RunResult r = sewpart({"-filename", value, "REPORT01.spt"});
+
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, console("13 bytes written to file " + value + "\n"));
+  EXPECT_EQ(read_file("out/NEW.TXT"), "one,two,three");
+  EXPECT_EQ(files("out"), (std::vector<std::string>{"NEW.TXT"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Separators, SewpartFilenameWithDirectory,
+                         ::testing::Values("out/NEW.TXT", "out\\NEW.TXT"));
+
+// Parts read from another directory: later parts are looked for there, the output goes to the
+// current directory.
+class SewpartPartsElsewhere : public SewpartJoin,
+                              public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SewpartPartsElsewhere, OutputGoesToTheCurrentDirectory) {
+  make_directory("parts");
+  write_three_parts("parts/");
+  const std::string directory = GetParam();
+
+  RunResult r = sewpart({directory + "REPORT01.spt"});
+
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, three_part_progress(directory));
+  EXPECT_EQ(r.err, console("13 bytes written to file REPORT.TXT\n"));
+  EXPECT_EQ(read_file("REPORT.TXT"), "one,two,three");
+  EXPECT_EQ(files(), (std::vector<std::string>{"REPORT.TXT", "parts/"}));
+  EXPECT_EQ(files("parts"),
+            (std::vector<std::string>{"REPORT01.spt", "REPORT02.spt", "REPORT03.spt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Separators, SewpartPartsElsewhere,
+                         ::testing::Values("parts/", "parts\\", "./parts/"));
+
+TEST_F(SewpartJoin, FirstPartUnderAnotherNameIsReadButNamedAsPart01) {
+  write_file("REPORTAB.spt", first_header("2") + "from AB,");
+  write_file("REPORT01.spt", first_header("2") + "decoy that must not be read,");
+  write_file("REPORT02.spt", later_header("02") + "part two");
+
+  RunResult r = sewpart({"REPORTAB.spt"});
+
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, console("Using buffer size of 32768 bytes.\n"
+                           "Reading data from REPORT01.spt.....8 bytes\n"
+                           "Reading data from REPORT02.spt.....8 bytes\n"));
+  EXPECT_EQ(r.err, console("16 bytes written to file REPORT.TXT\n"));
+  EXPECT_EQ(read_file("REPORT.TXT"), "from AB,part two");
+}
+
+// A count field that reads as 0 or less: no part is read, not even part 01, and the output file
+// is left empty.
+class SewpartCountNoParts : public SewpartJoin,
+                            public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SewpartCountNoParts, LeavesAnEmptyOutputFile) {
+  write_file("REPORT01.spt", first_header(GetParam()) + "data");
+  write_file("REPORT02.spt", later_header("02") + "more");
+  write_file("REPORT.TXT", "old contents");
+
+  RunResult r = sewpart({"REPORT01.spt"});
+
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, console("Using buffer size of 32768 bytes.\n"));
+  EXPECT_EQ(r.err, console("0 bytes written to file REPORT.TXT\n"));
+  EXPECT_TRUE(exists("REPORT.TXT"));
+  EXPECT_EQ(read_file("REPORT.TXT"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, SewpartCountNoParts, ::testing::Values("-2", "0", "x"));
+
+TEST_F(SewpartJoin, CountTwoOnASetOfThreeNeverLooksAtPart03) {
+  write_file("REPORT01.spt", first_header("2") + "one,");
+  write_file("REPORT02.spt", later_header("02") + "two");
+  write_file("REPORT03.spt", "not a part at all");
+
+  RunResult r = sewpart({"REPORT01.spt"});
+
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, console("Using buffer size of 32768 bytes.\n"
+                           "Reading data from REPORT01.spt.....4 bytes\n"
+                           "Reading data from REPORT02.spt.....3 bytes\n"));
+  EXPECT_EQ(r.err, console("7 bytes written to file REPORT.TXT\n"));
+  EXPECT_EQ(read_file("REPORT.TXT"), "one,two");
+}
+
+// Number fields that read as 2 by the decimal reading: the number is compared, not the text.
+struct NumberFieldCase {
+  const char* name;
+  std::string number_field;
+};
+
+class SewpartNumberField : public SewpartJoin,
+                           public ::testing::WithParamInterface<NumberFieldCase> {};
+
+TEST_P(SewpartNumberField, IsAcceptedAsPart2) {
+  write_file("REPORT01.spt", first_header("2") + "one,");
+  write_file("REPORT02.spt", later_header(GetParam().number_field) + "two");
+
+  RunResult r = sewpart({"REPORT01.spt"});
+
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, console("7 bytes written to file REPORT.TXT\n"));
+  EXPECT_EQ(read_file("REPORT.TXT"), "one,two");
+}
+
+// "Sp:REPORT.TXT=" is 14 bytes and the bar 1: a number field of 285 bytes ends the header at
+// its 300th byte, the last one the joiner reads.
+const NumberFieldCase kNumberFieldCases[] = {
+    {"TwoDigits", "02"},
+    {"OneDigit", "2"},
+    {"Plus", "+2"},
+    {"TrailingText", "2x"},
+    {"LeadingBlankAndTab", " \t2"},
+    {"Low16BitsAre2", "65538"},
+    {"HeaderEndsAtByte300", std::string(284, '0') + "2"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SewpartNumberField, ::testing::ValuesIn(kNumberFieldCases),
+                         [](const ::testing::TestParamInfo<NumberFieldCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+class SewpartReservedField : public SewpartJoin,
+                             public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SewpartReservedField, IsIgnored) {
+  write_file("REPORT01.spt", "Split:REPORT.TXT=2=" + std::string(GetParam()) + "|one,");
+  write_file("REPORT02.spt", later_header("02") + "two");
+
+  RunResult r = sewpart({"REPORT01.spt"});
+
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, console("Using buffer size of 32768 bytes.\n"
+                           "Reading data from REPORT01.spt.....4 bytes\n"
+                           "Reading data from REPORT02.spt.....3 bytes\n"));
+  EXPECT_EQ(read_file("REPORT.TXT"), "one,two");
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, SewpartReservedField,
+                         ::testing::Values("1", "", "reserved", "0=0"));
+
+TEST_F(SewpartJoin, FirstPartHeaderEndingAtByte300IsAccepted) {
+  // "Split:" 6 bytes, the name 289, "=2=0|" 5: 300 bytes.
+  const std::string name(289, 'N');
+  write_file("NN01.spt", first_header("2", name) + "one,");
+  write_file("NN02.spt", later_header("02", name) + "two");
+
+  RunResult r = sewpart({"-filename", "OUT.BIN", "NN01.spt"});
+
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file("OUT.BIN"), "one,two");
+}
+
+TEST_F(SewpartJoin, DataThatLooksLikeAHeaderIsCopiedAsData) {
+  write_file("REPORT01.spt", first_header("2") + "|Split:REPORT.TXT=9=0|");
+  write_file("REPORT02.spt", later_header("02") + "|Sp:REPORT.TXT=03|=");
+
+  RunResult r = sewpart({"REPORT01.spt"});
+
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file("REPORT.TXT"), "|Split:REPORT.TXT=9=0||Sp:REPORT.TXT=03|=");
+}
+
+TEST_F(SewpartJoin, PartWithNoDataAddsNothing) {
+  write_file("REPORT01.spt", first_header("3") + "one,");
+  write_file("REPORT02.spt", later_header("02"));
+  write_file("REPORT03.spt", later_header("03") + "three");
+
+  RunResult r = sewpart({"REPORT01.spt"});
+
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, console("Using buffer size of 32768 bytes.\n"
+                           "Reading data from REPORT01.spt.....4 bytes\n"
+                           "Reading data from REPORT02.spt.....0 bytes\n"
+                           "Reading data from REPORT03.spt.....5 bytes\n"));
+  EXPECT_EQ(r.err, console("9 bytes written to file REPORT.TXT\n"));
+  EXPECT_EQ(read_file("REPORT.TXT"), "one,three");
+}
+
+TEST_F(SewpartJoin, PartDataAroundTheTransferBufferSize) {
+  const std::vector<size_t> sizes = {32767, 32768, 32769, 65536, 65537, 1};
+  std::string expected;
+  std::string progress = "Using buffer size of 32768 bytes.\n";
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    const std::string two_digits =
+        std::string(1, char('0' + (i + 1) / 10)) + std::string(1, char('0' + (i + 1) % 10));
+    const std::string data = pattern_bytes(sizes[i], static_cast<uint32_t>(i + 11));
+    const std::string header =
+        i == 0 ? first_header(std::to_string(sizes.size())) : later_header(two_digits);
+    write_file("REPORT" + two_digits + ".spt", header + data);
+    expected += data;
+    progress += "Reading data from REPORT" + two_digits + ".spt....." + std::to_string(sizes[i]) +
+                " bytes\n";
+  }
+
+  RunResult r = sewpart({"REPORT01.spt"});
+
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, console(progress));
+  EXPECT_EQ(r.err,
+            console(std::to_string(expected.size()) + " bytes written to file REPORT.TXT\n"));
+  EXPECT_TRUE(read_file("REPORT.TXT") == expected) << "the rebuilt file differs";
+}
+
+}  // namespace
+}  // namespace cli
