@@ -44,6 +44,13 @@ class File {
   bool seek(int64_t offset);
   // Tells the host that the file will be read from here to its end, in order.
   void advise_sequential_read();
+  // Moves up to `count` bytes from this file's position to `target`'s position inside the host,
+  // without passing them through the program, and advances both positions by the bytes moved,
+  // which it returns. It stops early, without a message, at the end of this file, at the first
+  // failure, or at once where the host has no such copy for these two files (or when the
+  // environment variable PARTSET_NO_KERNEL_COPY is 1): the caller moves the rest through its
+  // own buffer, which meets the end of file or the failure and reports it.
+  int64_t copy_to(File& target, int64_t count);
   // Identity of the open file; false when it cannot be found.
   bool identity(FileIdentity& id) const;
   // Closes the file. False when the host reports a failure, which for a file being written
@@ -60,7 +67,8 @@ bool identity_of_path(const std::string& path, FileIdentity& id);
 
 // Reads one line from standard input, without its line end (a carriage return before the line
 // feed is dropped too). Standard output is flushed first, so that a question is seen before the
-// program waits. Returns false when the input ends (or a Ctrl-Z byte comes) before a line.
+// program waits. Returns false when the input ends (or a Ctrl-Z byte comes) before a line; after
+// a Ctrl-Z every later call returns false.
 bool read_console_line(std::string& line);
 
 // True when the host's file names are UTF-8.

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "platform.h"
@@ -21,10 +23,39 @@ std::string host_path(const std::string& path) {
   return host;
 }
 
-int fd_of(intptr_t handle) { return static_cast<int>(handle); }
+int fd_of(intptr_t handle) {
+  return static_cast<int>(handle);
+}
 
 FileIdentity identity_from_stat(const struct stat& st) {
   return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+// PARTSET_NO_KERNEL_COPY=1 turns the in-kernel copy off, so that every byte goes through the
+// programs' own buffer (the tests run both ways). Read once.
+bool kernel_copy_allowed() {
+  static const bool allowed = [] {
+    const char* value = std::getenv("PARTSET_NO_KERNEL_COPY");
+    return value == nullptr || std::strcmp(value, "1") != 0;
+  }();
+  return allowed;
+}
+
+// One in-kernel copy step between the files' positions: bytes moved, 0 at the end of the
+// source, -1 on a failure or where the kernel cannot copy between these two files.
+int64_t kernel_copy_step(int from, int to, int64_t count) {
+#if defined(__linux__)
+  ssize_t moved;
+  do {
+    moved = ::copy_file_range(from, nullptr, to, nullptr, static_cast<size_t>(count), 0);
+  } while (moved < 0 && errno == EINTR);
+  return static_cast<int64_t>(moved);
+#else
+  (void)from;
+  (void)to;
+  (void)count;
+  return -1;
+#endif
 }
 
 }  // namespace
@@ -71,7 +102,9 @@ File File::create_for_writing(const std::string& path) {
   return fd < 0 ? File() : File(fd);
 }
 
-bool File::is_open() const { return handle_ >= 0; }
+bool File::is_open() const {
+  return handle_ >= 0;
+}
 
 int64_t File::read(char* buffer, int64_t count) {
   int64_t total = 0;
@@ -131,6 +164,24 @@ void File::advise_sequential_read() {
 #endif
 }
 
+int64_t File::copy_to(File& target, int64_t count) {
+  if (!kernel_copy_allowed()) {
+    return 0;
+  }
+  // Steps of at most 1 GiB keep every request within what the kernel moves in one call.
+  constexpr int64_t kLargestStep = int64_t{1} << 30;
+  int64_t total = 0;
+  while (total < count) {
+    const int64_t step = std::min(count - total, kLargestStep);
+    const int64_t moved = kernel_copy_step(fd_of(handle_), fd_of(target.handle_), step);
+    if (moved <= 0) {
+      break;
+    }
+    total += moved;
+  }
+  return total;
+}
+
 bool File::identity(FileIdentity& id) const {
   struct stat st;
   if (::fstat(fd_of(handle_), &st) != 0) {
@@ -159,10 +210,16 @@ bool read_console_line(std::string& line) {
   line.clear();
   // Enough to tell an acceptable answer from one that is too long; the rest is read and dropped.
   constexpr size_t kKept = 1024;
+  // A Ctrl-Z ends the input for good: nothing after it is read, not even the rest of its line.
+  static bool input_ended = false;
+  if (input_ended) {
+    return false;
+  }
   bool got_any = false;
   for (;;) {
     int c = std::getchar();
     if (c == EOF || c == 0x1A) {
+      input_ended = c == 0x1A;
       break;
     }
     got_any = true;
@@ -179,6 +236,8 @@ bool read_console_line(std::string& line) {
   return got_any;
 }
 
-bool names_are_utf8() { return true; }
+bool names_are_utf8() {
+  return true;
+}
 
 }  // namespace platform

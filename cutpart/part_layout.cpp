@@ -22,3 +22,24 @@ int64_t parts_needed(int64_t source_size, int64_t part_size, size_t name_field_l
     lowest_with_digits *= 10;
   }
 }
+
+PartSetPlan plan_part_set(int64_t source_size, int64_t part_size, std::string_view name_field) {
+  PartSetPlan plan;
+  if (!name_field_is_storable(name_field)) {
+    plan.refusal = PartSetRefusal::name_not_storable;
+    return plan;
+  }
+  const size_t longest_first_header = first_part_header_length(name_field.size(), kMaxParts);
+  if (part_size <= static_cast<int64_t>(longest_first_header)) {
+    plan.refusal = PartSetRefusal::no_room_for_data;
+    return plan;
+  }
+  plan.part_count = parts_needed(source_size, part_size, name_field.size());
+  if (plan.part_count > kMaxParts) {
+    plan.refusal = PartSetRefusal::too_many_parts;
+  } else if (first_part_header_length(name_field.size(), static_cast<int>(plan.part_count)) >
+             kMaxHeaderLength) {
+    plan.refusal = PartSetRefusal::header_too_long;
+  }
+  return plan;
+}

@@ -30,41 +30,38 @@ PartSetNames names_for_source(const std::string& source_path) {
 
 // Checks that the set can be written and joined back, and works out its part count. Prints the
 // refusal and returns 0 when it cannot.
-int count_parts_or_refuse(const SplitSettings& settings, const PartSetNames& names,
+int count_parts_or_refuse(const SplitSettings& settings, const std::string& name_field,
                           int64_t source_size) {
-  const std::string name_field = names.name_field();
-  if (!name_field_is_storable(name_field)) {
-    print_err(
-        "Fatal error, the name %s cannot be stored in a part header (it holds '=' or '|'); "
-        "rename the file and split it again.\n",
-        name_field.c_str());
-    return 0;
+  const PartSetPlan plan = plan_part_set(source_size, settings.part_size, name_field);
+  switch (plan.refusal) {
+    case PartSetRefusal::none:
+      return static_cast<int>(plan.part_count);
+    case PartSetRefusal::name_not_storable:
+      print_err(
+          "Fatal error, the name %s cannot be stored in a part header (it holds '=' or '|'); "
+          "rename the file and split it again.\n",
+          name_field.c_str());
+      return 0;
+    case PartSetRefusal::no_room_for_data:
+      print_err(
+          "Fatal error, a file size of %ld bytes leaves no room for data; give -filesize a "
+          "value from 1 to 32767.\n",
+          static_cast<long>(settings.part_size));
+      return 0;
+    case PartSetRefusal::too_many_parts:
+      print_err(
+          "Fatal error, %s would need %lld parts, more than the 99 a set can hold; give a "
+          "larger -filesize.\n",
+          settings.source_path.c_str(), static_cast<long long>(plan.part_count));
+      return 0;
+    case PartSetRefusal::header_too_long:
+      print_err(
+          "Fatal error, the name %s is too long for a part header; rename the file to a "
+          "shorter name and split it again.\n",
+          name_field.c_str());
+      return 0;
   }
-  const size_t longest_first_header = first_part_header_length(name_field.size(), kMaxParts);
-  if (settings.part_size <= 0 ||
-      static_cast<int64_t>(settings.part_size) <= static_cast<int64_t>(longest_first_header)) {
-    print_err(
-        "Fatal error, a file size of %ld bytes leaves no room for data; give -filesize a value "
-        "from 1 to 32767.\n",
-        static_cast<long>(settings.part_size));
-    return 0;
-  }
-  const int64_t count = parts_needed(source_size, settings.part_size, name_field.size());
-  if (count > kMaxParts) {
-    print_err(
-        "Fatal error, %s would need %lld parts, more than the 99 a set can hold; give a larger "
-        "-filesize.\n",
-        settings.source_path.c_str(), static_cast<long long>(count));
-    return 0;
-  }
-  if (first_part_header_length(name_field.size(), static_cast<int>(count)) > kMaxHeaderLength) {
-    print_err(
-        "Fatal error, the name %s is too long for a part header; rename the file to a shorter "
-        "name and split it again.\n",
-        name_field.c_str());
-    return 0;
-  }
-  return static_cast<int>(count);
+  return 0;
 }
 
 bool is_same_file(const std::string& path, const platform::FileIdentity& id) {
@@ -74,8 +71,8 @@ bool is_same_file(const std::string& path, const platform::FileIdentity& id) {
 
 // Copies `count` bytes from the source to the part through the transfer buffer. False when a
 // chunk does not reach the part in full.
-bool copy_to_part(platform::File& source, platform::File& part, char* buffer, int64_t count,
-                  int64_t& data_copied) {
+bool copy_through_buffer(platform::File& source, platform::File& part, char* buffer, int64_t count,
+                         int64_t& data_copied) {
   while (count > 0) {
     const int64_t chunk = count < kTransferBufferSize ? count : kTransferBufferSize;
     const int64_t got = source.read(buffer, chunk);
@@ -93,6 +90,16 @@ bool copy_to_part(platform::File& source, platform::File& part, char* buffer, in
     count -= got;
   }
   return true;
+}
+
+// Copies `count` bytes from the source to the part: as many as the host copies by itself, then
+// the rest through the transfer buffer, which meets any failure of the host's copy again and
+// reports it. False when the part cannot be completed.
+bool copy_to_part(platform::File& source, platform::File& part, char* buffer, int64_t count,
+                  int64_t& data_copied) {
+  const int64_t moved = source.copy_to(part, count);
+  data_copied += moved;
+  return copy_through_buffer(source, part, buffer, count - moved, data_copied);
 }
 
 }  // namespace
@@ -125,11 +132,11 @@ int run_split(const SplitSettings& settings) {
   }
   print_out("Using buffer size of %ld bytes.\n", static_cast<long>(kTransferBufferSize));
 
-  const int part_count = count_parts_or_refuse(settings, names, source_size);
+  const std::string name_field = names.name_field();
+  const int part_count = count_parts_or_refuse(settings, name_field, source_size);
   if (part_count == 0) {
     return 1;
   }
-  const std::string name_field = names.name_field();
   const std::string first_header = build_first_part_header(name_field, part_count);
 
   platform::FileIdentity source_id;

@@ -16,7 +16,7 @@ constexpr int32_t kTransferBufferSize = 32768;
 
 // What the run knows of the set once part 01 has been checked.
 struct PartSet {
-  FirstPartPath first_path;     // directory prefix, base name, part extension
+  FirstPartPath first_path;      // directory prefix, base name, part extension
   FirstPartHeader first_header;  // name field, part count, header length
   std::string output_filename;
 };
@@ -82,10 +82,10 @@ bool output_is_not_a_part(const PartSet& set, const JoinSettings& settings,
   if (settings.interactive) {
     return true;
   }
-  for (int16_t number = 2; number <= set.first_header.part_count; ++number) {
+  for (int number = 2; number <= set.first_header.part_count; ++number) {
     const std::string part_path =
-        compose_part_path(output_directory, set.first_path.base_name, two_digit_number(number),
-                          set.first_path.extension);
+        compose_part_path(output_directory, set.first_path.base_name,
+                          two_digit_number(static_cast<int16_t>(number)), set.first_path.extension);
     if (platform::identity_of_path(part_path, part_id) && part_id == output_id) {
       print_would_overwrite_part(set.output_filename, part_path);
       return false;
@@ -140,11 +140,30 @@ struct Copy {
   bool any_chunk = false;
 };
 
-// Appends the data of one part, from `read_position` to `end_position`, to the output file.
-// False when a chunk fell short while data remained.
+// Moves the part's whole chunks of 32768 bytes, from `read_position` on, to the output file
+// inside the host. The last, partial chunk is left to the transfer buffer, which asks for a full
+// buffer as every chunk does. Returns the bytes moved; fewer when the host stopped early.
+int64_t copy_whole_chunks(platform::File& part, platform::File& output, int64_t read_position,
+                          int64_t end_position) {
+  const int64_t remaining = end_position - read_position;
+  if (remaining < kTransferBufferSize) {
+    return 0;
+  }
+  return part.copy_to(output, remaining - remaining % kTransferBufferSize);
+}
+
+// Appends the data of one part, from `read_position` to `end_position`, to the output file:
+// what the host copies by itself first, then chunk by chunk through the transfer buffer, which
+// meets any failure of the host's copy again. False when a chunk fell short while data remained.
 bool copy_part_data(platform::File& part, platform::File& output, char* buffer,
                     int64_t read_position, int64_t end_position, int64_t& bytes_written,
                     Copy& copy) {
+  const int64_t moved = copy_whole_chunks(part, output, read_position, end_position);
+  if (moved > 0) {
+    read_position += moved;
+    bytes_written += moved;
+    copy = Copy{kTransferBufferSize, kTransferBufferSize, true};
+  }
   for (int64_t remaining = end_position - read_position; remaining > 0;
        remaining = end_position - read_position) {
     int64_t got = part.read(buffer, kTransferBufferSize);
@@ -267,8 +286,8 @@ int run_join(const JoinSettings& settings) {
         settings.first_part_path.c_str(), static_cast<int>(set.first_header.part_count));
     return 1;
   }
-  set.output_filename = settings.output_filename.empty() ? set.first_header.name_field
-                                                         : settings.output_filename;
+  set.output_filename =
+      settings.output_filename.empty() ? set.first_header.name_field : settings.output_filename;
   if (settings.information) {
     return run_information(settings, set, first_part, output_directory);
   }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -88,6 +89,72 @@ void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
 std::string cutpart_program() { return setting("PARTSET_TEST_CUTPART", PARTSET_CUTPART); }
 std::string sewpart_program() { return setting("PARTSET_TEST_SEWPART", PARTSET_SEWPART); }
 
+bool testing_windows_build() {
+  return setting("PARTSET_TEST_HOST", "") == "windows";
+}
+
+namespace {
+
+// Why Windows reads `name` otherwise than a POSIX host; empty when it reads it alike.
+std::string windows_reading_of(const std::string& name) {
+  if (name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':') {
+    return "on Windows " + name.substr(0, 2) + " is a drive, not part of a name (" + name +
+           "); windows_drives_test maps real drives";
+  }
+  for (char c : name) {
+    if (std::strchr("<>:\"|?*", c) != nullptr) {
+      return std::string("Windows allows no '") + c + "' in a file name (" + name + ")";
+    }
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      return "the Windows build takes names in the ANSI code page, which need not hold " + name;
+    }
+  }
+  std::string component;
+  for (size_t i = 0; i <= name.size(); ++i) {
+    if (i == name.size() || name[i] == '/' || name[i] == '\\') {
+      if (!component.empty() && component.back() == '.' && component != "." && component != "..") {
+        return "Windows drops the trailing dot of " + component;
+      }
+      component.clear();
+    } else {
+      component += name[i];
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string posix_only_names(const std::vector<std::string>& names) {
+  if (!testing_windows_build()) {
+    return "";
+  }
+  for (const std::string& name : names) {
+    std::string reason = windows_reading_of(name);
+    if (!reason.empty()) {
+      return reason;
+    }
+  }
+  return "";
+}
+
+std::string shown_program_name(const std::string& program) {
+  if (!testing_windows_build()) {
+    return program;
+  }
+  std::string shown = "Z:" + program;
+  std::replace(shown.begin(), shown.end(), '/', '\\');
+  return shown;
+}
+
+std::vector<std::string> launch_command(const std::string& program,
+                                        const std::vector<std::string>& arguments) {
+  std::vector<std::string> command = split_words(setting("PARTSET_TEST_LAUNCHER", ""));
+  command.push_back(program);
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return command;
+}
+
 std::string console(const std::string& text) {
   if (setting("PARTSET_TEST_CRLF", "0") != "1") {
     return text;
@@ -104,9 +171,7 @@ std::string console(const std::string& text) {
 
 RunResult run(const std::string& program, const std::vector<std::string>& arguments,
               const std::string& cwd, const RunOptions& options) {
-  std::vector<std::string> command = split_words(setting("PARTSET_TEST_LAUNCHER", ""));
-  command.push_back(program);
-  command.insert(command.end(), arguments.begin(), arguments.end());
+  std::vector<std::string> command = launch_command(program, arguments);
   std::vector<char*> argv;
   for (std::string& word : command) {
     argv.push_back(word.data());

@@ -5,6 +5,9 @@
 //   PARTSET_TEST_CUTPART, PARTSET_TEST_SEWPART  program paths (default: this build's)
 //   PARTSET_TEST_LAUNCHER                        a command put before the program, e.g. an emulator
 //   PARTSET_TEST_CRLF=1                          the programs end console lines with "\r\n"
+//   PARTSET_TEST_HOST=windows                    the programs are a Windows build run through
+//                                                Wine: they see their own path as Z:\... and
+//                                                cases that need a POSIX host are skipped
 #pragma once
 
 #include <gtest/gtest.h>
@@ -29,6 +32,27 @@ struct RunOptions {
 
 std::string cutpart_program();
 std::string sewpart_program();
+
+// True when the programs under test are a Windows build (PARTSET_TEST_HOST=windows). Cases
+// built on POSIX-only faults or naming rules skip with a reason then.
+bool testing_windows_build();
+
+// For a Windows build, why Windows reads one of `names` (paths as the programs take them)
+// otherwise than a POSIX host: a leading drive letter, a character Windows allows in no file
+// name, a trailing dot, which Windows drops, or a byte outside ASCII, which the ANSI code page
+// may not hold. Empty when it reads them alike, and always empty for a POSIX build. Cases whose
+// names differ skip with this reason.
+std::string posix_only_names(const std::vector<std::string>& names);
+
+// The name a program shows for itself in its usage screen (its argv[0]) when the harness
+// starts it from `program`: the path as given, or for a Windows build under Wine, the absolute
+// path on drive Z: with '\' separators (/a/b/c.exe is Z:\a\b\c.exe).
+std::string shown_program_name(const std::string& program);
+
+// The command line that starts `program` with `arguments`: the launcher's words (if any), the
+// program, the arguments. For tests that start a program themselves.
+std::vector<std::string> launch_command(const std::string& program,
+                                        const std::vector<std::string>& arguments);
 
 // The console text the programs print for `text` written with "\n" line ends.
 std::string console(const std::string& text);

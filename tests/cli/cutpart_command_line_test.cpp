@@ -13,7 +13,7 @@ namespace {
 std::string usage_screen() {
   return "\n\n"
          "Usage : " +
-         cutpart_program() +
+         shown_program_name(cutpart_program()) +
          " [options] <filename>\n\n"
          "Options (can be abbreviated) :\n"
          "    -filesize     [filesize in K]          default = 1420\n"

@@ -91,6 +91,9 @@ class CutpartNaming : public CutpartSplit, public ::testing::WithParamInterface<
 
 TEST_P(CutpartNaming, WritesNamedPartsWithHeadersAndSlices) {
   const NamingCase& c = GetParam();
+  if (const std::string why = posix_only_names(c.arguments); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
   for (const std::string& directory : c.directories) {
     make_directory(directory);
   }
@@ -450,6 +453,9 @@ class CutpartRefusal : public CutpartSplit, public ::testing::WithParamInterface
 
 TEST_P(CutpartRefusal, RefusesBeforeAnyPartFile) {
   const RefusalCase& c = GetParam();
+  if (const std::string why = posix_only_names(c.arguments); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
   for (const std::string& directory : c.directories) {
     make_directory(directory);
   }

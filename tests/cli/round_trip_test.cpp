@@ -28,6 +28,9 @@ std::string two_digits(int number) {
 
 TEST_P(RoundTrip, JoinGivesBackTheSource) {
   const RoundTripCase& c = GetParam();
+  if (const std::string why = posix_only_names({c.source_name}); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
   const std::string source = pattern_bytes(c.size, static_cast<uint32_t>(c.size));
   write_file(c.source_name, source);
   std::vector<std::string> cut_arguments = c.cut_options;

@@ -14,9 +14,10 @@ int64_t parts_the_data_fills(int64_t source_size, int64_t part_size, size_t name
   int64_t parts = 0;
   while (left > 0) {
     ++parts;
-    const int64_t header = parts == 1 ? static_cast<int64_t>(first_part_header_length(
-                                            name_length, static_cast<int>(announced)))
-                                      : static_cast<int64_t>(continuation_header_length(name_length));
+    const int64_t header = parts == 1
+                               ? static_cast<int64_t>(first_part_header_length(
+                                     name_length, static_cast<int>(announced)))
+                               : static_cast<int64_t>(continuation_header_length(name_length));
     left -= part_size - header;
   }
   return parts;
@@ -34,11 +35,11 @@ TEST(PartsNeeded, CountsThePartsTheDataFills) {
       {3000000, 1454080, 10, 3},  // REPORT.TXT at 1420 K
       {30000, 12288, 10, 3},      // LETTER.DOC
       {12289, 12288, 10, 2},
-      {24538, 12288, 10, 2},      // ends exactly at the end of part 02
-      {24539, 12288, 10, 3},      // one byte more needs a third part
+      {24538, 12288, 10, 2},  // ends exactly at the end of part 02
+      {24539, 12288, 10, 3},  // one byte more needs a third part
       {24540, 12288, 10, 3},
-      {24542, 12288, 10, 3},      // the largest remainders of the slice all need a third part
-      {20000, 12288, 6, 2},       // ARCHIVES
+      {24542, 12288, 10, 3},  // the largest remainders of the slice all need a third part
+      {20000, 12288, 6, 2},   // ARCHIVES
       {12271 * 99 - 5, 12288, 10, 99},
       {12271 * 99 - 4, 12288, 10, 100},
       {3LL * 1024 * 1024 * 1024, 33553408, 10, 97},
@@ -64,6 +65,43 @@ TEST(PartsNeeded, AnnouncesExactlyThePartsWrittenAroundEverySliceBoundary) {
         EXPECT_EQ(parts_the_data_fills(size, part_size, name_length, count), count)
             << size << " bytes, name of " << name_length;
       }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+struct PlanCase {
+  int64_t source_size;
+  int64_t part_size;
+  std::string name_field;
+  PartSetRefusal refusal;
+  int64_t part_count;
+};
+
+TEST(PlanPartSet, RefusesSetsTheJoinerCouldNotReadBack) {
+  const std::string long_name(289, 'n');  // a first header of 300 bytes with a one-digit count
+  const PlanCase cases[] = {
+      {30000, 12288, "LETTER.DOC", PartSetRefusal::none, 3},
+      {30000, 12288, "A=B.DOC", PartSetRefusal::name_not_storable, 0},
+      {30000, 12288, "A|B.DOC", PartSetRefusal::name_not_storable, 0},
+      {30000, 0, "LETTER.DOC", PartSetRefusal::no_room_for_data, 0},
+      {30000, -1024, "LETTER.DOC", PartSetRefusal::no_room_for_data, 0},
+      {30000, 22, "LETTER.DOC", PartSetRefusal::no_room_for_data, 0},  // longest header is 22
+      {30, 23, "LETTER.DOC", PartSetRefusal::none, 6},
+      {12271 * 99 - 4, 12288, "LETTER.DOC", PartSetRefusal::too_many_parts, 100},
+      {1400, 1024, long_name, PartSetRefusal::none, 2},
+      {1400, 1024, long_name + "n", PartSetRefusal::header_too_long, 2},
+      {20000, 1024, long_name, PartSetRefusal::header_too_long, 28},  // two-digit count: 301
+  };
+  for (const PlanCase& c : cases) {
+    const PartSetPlan plan = plan_part_set(c.source_size, c.part_size, c.name_field);
+    EXPECT_EQ(plan.refusal, c.refusal) << c.source_size << " in " << c.part_size << " bytes, name "
+                                       << c.name_field.size() << " bytes";
+    if (c.refusal == PartSetRefusal::none || c.part_count != 0) {
+      EXPECT_EQ(plan.part_count, c.part_count) << c.source_size << " in " << c.part_size;
     }
   }
 }

@@ -1,0 +1,351 @@
+// The rows of the README's failure table that other files do not already prove, each made for
+// real: a disk that fills at a chosen page is a small tmpfs mounted in a private mount namespace
+// (as root), a tmpfs without a free inode refuses a new file, end of input comes at a prompt and
+// a part is cut short. The program runs on the small disk; what it left there is copied out
+// before the namespace, and the tmpfs with it, goes away.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli_harness.h"
+
+namespace cli {
+namespace {
+
+// Mounts a tmpfs with the options $1 on ./disk, runs the rest of the arguments in it, copies
+// what stayed there to ./kept and ends with the program's status. 97: no tmpfs; 98: no copy.
+constexpr const char* kSmallDiskScript =
+    "mount -t tmpfs -o \"$1\" tmpfs disk || exit 97\n"
+    "shift\n"
+    "cd disk || exit 97\n"
+    "\"$@\"\n"
+    "status=$?\n"
+    "cp -R . ../kept || exit 98\n"
+    "exit $status\n";
+
+std::string find_on_path(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string directories = path != nullptr ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  for (;;) {
+    const size_t end = directories.find(':', start);
+    const std::string candidate = directories.substr(start, end - start) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
+    if (end == std::string::npos) {
+      return "";
+    }
+    start = end + 1;
+  }
+}
+
+bool programs_run_through_a_launcher() {
+  const char* launcher = std::getenv("PARTSET_TEST_LAUNCHER");
+  return testing_windows_build() || (launcher != nullptr && *launcher != '\0');
+}
+
+// Why a tmpfs cannot be mounted on `directory` in a private mount namespace; empty when it can.
+std::string why_no_small_disk(const std::string& unshare, const std::string& directory) {
+  if (programs_run_through_a_launcher()) {
+    return "the programs run through a launcher; the small disk is made for the host's build";
+  }
+  if (geteuid() != 0) {
+    return "mounting a tmpfs in a private mount namespace needs root";
+  }
+  if (unshare.empty()) {
+    return "no unshare program on PATH";
+  }
+  RunResult probe = run(unshare,
+                        {"-m", "--propagation", "private", "sh", "-c",
+                         "mount -t tmpfs -o size=4k tmpfs \"$1\" && echo mounted", "sh", directory},
+                        directory);
+  if (probe.status != 0 || probe.out != "mounted\n") {
+    return "a tmpfs cannot be mounted in a private mount namespace here: " + probe.err;
+  }
+  return "";
+}
+
+class SmallDisk : public CliTest {
+ protected:
+  void SetUp() override {
+    CliTest::SetUp();
+    make_directory("disk");
+    make_directory("kept");
+    unshare_ = find_on_path("unshare");
+    const std::string reason = why_no_small_disk(unshare_, path("disk"));
+    if (!reason.empty()) {
+      GTEST_SKIP() << reason;
+    }
+  }
+
+  // Runs `program` with `arguments` in the directory disk, on a tmpfs mounted with
+  // `mount_options`; the files it left there are in kept afterwards.
+  RunResult run_on_small_disk(const std::string& mount_options, const std::string& program,
+                              const std::vector<std::string>& arguments) {
+    std::vector<std::string> command = {"-m",   "--propagation",  "private", "sh",
+                                        "-c",   kSmallDiskScript, "sh",      mount_options,
+                                        program};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    RunResult r = run(unshare_, command, dir_);
+    EXPECT_NE(r.status, 97) << "the tmpfs was not mounted: " << r.err;
+    EXPECT_NE(r.status, 98) << "the files left on the tmpfs were not copied out: " << r.err;
+    return r;
+  }
+
+  std::string unshare_;
+};
+
+std::string part_name(const std::string& base, int number) {
+  return base + "0" + std::to_string(number) + ".spt";
+}
+
+// --- The splitter on a small disk ----------------------------------------------------------------
+
+// LETTER.DOC of 28618 bytes at the default part size: parts of 12288, 12288 and 4097 bytes,
+// that is 3 + 3 + 2 pages of 4 KiB, part 03 one byte into its second page.
+constexpr size_t kLetterSize = 28618;
+
+struct SplitCase {
+  const char* name;
+  const char* mount_options;
+  int failed_part;           // 0: the run completes
+  bool failed_part_created;  // false: the disk had no inode left for it
+  size_t failed_part_kept;   // bytes of the failed part left on the disk
+};
+
+void PrintTo(const SplitCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SplitOnSmallDisk : public SmallDisk, public ::testing::WithParamInterface<SplitCase> {
+ protected:
+  void SetUp() override {
+    SmallDisk::SetUp();
+    letter_ = pattern_bytes(kLetterSize, 47);
+  }
+
+  std::string complete_part(int number) const {
+    switch (number) {
+      case 1:
+        return "Split:LETTER.DOC=3=0|" + letter_.substr(0, 12267);
+      case 2:
+        return "Sp:LETTER.DOC=02|" + letter_.substr(12267, 12271);
+      default:
+        return "Sp:LETTER.DOC=03|" + letter_.substr(24538);
+    }
+  }
+
+  static std::string output_up_to_part(int last_started) {
+    std::string out = "Using file size of 12288 bytes.\nUsing buffer size of 32768 bytes.\n";
+    for (int number = 1; number <= last_started; ++number) {
+      out += "Writing data to " + part_name("LETTER", number) + "\n";
+    }
+    return console(out);
+  }
+
+  std::string letter_;
+};
+
+TEST_P(SplitOnSmallDisk, StopsAtTheFullPartAndKeepsTheEarlierOnes) {
+  const SplitCase& c = GetParam();
+  write_file("LETTER.DOC", letter_);
+
+  RunResult r = run_on_small_disk(c.mount_options, cutpart_program(), {"../LETTER.DOC"});
+
+  EXPECT_EQ(r.status, 1);
+  const int last_part = c.failed_part == 0 ? 3 : c.failed_part;
+  const int last_started = c.failed_part_created ? last_part : last_part - 1;
+  EXPECT_EQ(r.out, output_up_to_part(last_started));
+  if (c.failed_part == 0) {
+    EXPECT_EQ(r.err, console("28673 bytes written to 3 files.\n"
+                             "Use : sewpart LETTER01.spt \n"
+                             "to restore file.\n"));
+  } else if (c.failed_part_created) {
+    EXPECT_EQ(r.err, console("Fatal error while writing " + part_name("LETTER", last_part) + "\n"));
+  } else {
+    EXPECT_EQ(r.err,
+              console("Fatal error opening " + part_name("LETTER", last_part) + " for output.\n"));
+  }
+
+  std::vector<std::string> expected_files;
+  for (int number = 1; number <= last_started; ++number) {
+    expected_files.push_back(part_name("LETTER", number));
+  }
+  EXPECT_EQ(files("kept"), expected_files);
+  for (int number = 1; number < last_part; ++number) {
+    EXPECT_TRUE(read_file("kept/" + part_name("LETTER", number)) == complete_part(number))
+        << "part " << number << " must be complete";
+  }
+  if (c.failed_part == 0) {
+    EXPECT_TRUE(read_file("kept/LETTER03.spt") == complete_part(3));
+  } else if (c.failed_part_created) {
+    const std::string kept = read_file("kept/" + part_name("LETTER", last_part));
+    EXPECT_EQ(kept.size(), c.failed_part_kept);
+    EXPECT_TRUE(kept == complete_part(last_part).substr(0, c.failed_part_kept))
+        << "the failed part must hold exactly the bytes before the disk filled";
+  }
+  EXPECT_TRUE(read_file("LETTER.DOC") == letter_);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SplitOnSmallDisk,
+    ::testing::Values(SplitCase{"FullInPartOne", "size=8k", 1, true, 8192},
+                      SplitCase{"FullInTheMiddlePart", "size=20k", 2, true, 8192},
+                      SplitCase{"FullBeforeTheLastPartsHeader", "size=24k", 3, true, 0},
+                      // All but the very last byte of the set fits: the bytes a buffered writer
+                      // would store only when the file is closed.
+                      SplitCase{"FullAtTheLastByte", "size=28k", 3, true, 4096},
+                      // The root directory takes one inode, parts 01 and 02 the other two.
+                      SplitCase{"NoInodeLeftForPartThree", "size=64k,nr_inodes=3", 3, false, 0},
+                      SplitCase{"RoomForExactlyTheSet", "size=32k", 0, true, 0}),
+    [](const ::testing::TestParamInfo<SplitCase>& info) { return info.param.name; });
+
+// --- The joiner writing to a small disk ----------------------------------------------------------
+
+// Parts of 90000, 90000 and 8417 data bytes: a rebuilt file of 188417 bytes, 46 pages and one
+// byte. The parts lie outside the small disk; the joiner runs in it and reads ../REPORT01.spt.
+constexpr size_t kReportSize = 188417;
+
+struct JoinCase {
+  const char* name;
+  const char* mount_options;
+  int failed_part;     // 0: the run completes; -1: the output file cannot be created
+  size_t output_kept;  // bytes of REPORT.TXT left on the disk
+};
+
+void PrintTo(const JoinCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class JoinOnSmallDisk : public SmallDisk, public ::testing::WithParamInterface<JoinCase> {
+ protected:
+  void SetUp() override {
+    SmallDisk::SetUp();
+    report_ = pattern_bytes(kReportSize, 53);
+    write_file("REPORT01.spt", "Split:REPORT.TXT=3=0|" + report_.substr(0, 90000));
+    write_file("REPORT02.spt", "Sp:REPORT.TXT=02|" + report_.substr(90000, 90000));
+    write_file("REPORT03.spt", "Sp:REPORT.TXT=03|" + report_.substr(180000));
+  }
+
+  static std::string output_up_to_part(int last_started) {
+    const char* sizes[] = {"90000", "90000", "8417"};
+    std::string out = "Using buffer size of 32768 bytes.\n";
+    for (int number = 1; number <= last_started; ++number) {
+      out += "Reading data from ../" + part_name("REPORT", number) + "....." + sizes[number - 1] +
+             " bytes\n";
+    }
+    return console(out);
+  }
+
+  std::string report_;
+};
+
+TEST_P(JoinOnSmallDisk, StopsAndKeepsWhatReachedTheDisk) {
+  const JoinCase& c = GetParam();
+
+  RunResult r = run_on_small_disk(c.mount_options, sewpart_program(), {"../REPORT01.spt"});
+
+  if (c.failed_part == 0) {
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, output_up_to_part(3));
+    EXPECT_EQ(r.err, console("188417 bytes written to file REPORT.TXT\n"));
+  } else if (c.failed_part < 0) {
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, output_up_to_part(0));
+    EXPECT_EQ(r.err, console("Fatal error opening REPORT.TXT for output.\n"));
+  } else {
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, output_up_to_part(c.failed_part));
+    EXPECT_EQ(r.err, console("Fatal error while writing REPORT.TXT\n"));
+  }
+  if (c.failed_part < 0) {
+    EXPECT_EQ(files("kept"), std::vector<std::string>{});
+  } else {
+    EXPECT_EQ(files("kept"), std::vector<std::string>{"REPORT.TXT"});
+    const std::string kept = read_file("kept/REPORT.TXT");
+    EXPECT_EQ(kept.size(), c.output_kept);
+    EXPECT_TRUE(kept == report_.substr(0, c.output_kept))
+        << "the rebuilt file must hold exactly the bytes before the disk filled";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JoinOnSmallDisk,
+    ::testing::Values(JoinCase{"FullInPartOnesData", "size=64k", 1, 65536},
+                      JoinCase{"FullInTheMiddlePart", "size=128k", 2, 131072},
+                      JoinCase{"FullInTheLastPart", "size=180k", 3, 184320},
+                      // All but the very last byte fits: the byte a buffered writer would store
+                      // only when the file is closed.
+                      JoinCase{"FullAtTheLastByte", "size=184k", 3, 188416},
+                      // The root directory takes the only inode.
+                      JoinCase{"NoInodeLeftForTheOutput", "size=64k,nr_inodes=1", -1, 0},
+                      JoinCase{"RoomForExactlyTheOutput", "size=188k", 0, kReportSize}),
+    [](const ::testing::TestParamInfo<JoinCase>& info) { return info.param.name; });
+
+// --- End of input at the prompt ------------------------------------------------------------------
+
+class FailureTable : public CliTest {};
+
+// The message in full, for both programs: the other dialogue tests check where the run stops.
+TEST_F(FailureTable, EndOfInputAtThePromptNamesThePartAskedFor) {
+  const std::string letter = pattern_bytes(30000, 3);
+  write_file("LETTER.DOC", letter);
+
+  RunResult split = cutpart({"-interactive", "LETTER.DOC"});
+
+  EXPECT_EQ(split.status, 1);
+  EXPECT_EQ(split.out, console("Using file size of 12288 bytes.\n"
+                               "Using buffer size of 32768 bytes.\n"
+                               "Enter path for LETTER01.spt (Return for current directory) :\n"));
+  EXPECT_EQ(split.err, console("Fatal error, input ended before a path was given for "
+                               "LETTER01.spt; answer each prompt, or run without -interactive.\n"));
+  EXPECT_EQ(files(), std::vector<std::string>{"LETTER.DOC"});
+
+  write_file("LETTER01.spt", "Split:LETTER.DOC=2=0|" + letter.substr(0, 20000));
+  write_file("LETTER02.spt", "Sp:LETTER.DOC=02|" + letter.substr(20000));
+
+  RunResult join = sewpart({"-interactive", "LETTER01.spt"});
+
+  EXPECT_EQ(join.status, 1);
+  EXPECT_EQ(join.out, console("Using buffer size of 32768 bytes.\n"
+                              "Reading data from LETTER01.spt.....20000 bytes\n"
+                              "Enter path for LETTER02.spt (Return for current directory) :\n"));
+  EXPECT_EQ(join.err, console("Fatal error, input ended before a path was given for "
+                              "LETTER02.spt; answer each prompt, or run without -interactive.\n"));
+  EXPECT_TRUE(read_file("LETTER.DOC") == letter.substr(0, 20000))
+      << "the rebuilt file holds part 01, the part read before the question";
+}
+
+// --- A part cut short in its data ----------------------------------------------------------------
+
+// The joiner checks headers, and a header holds no size: a part cut short after its header
+// joins, and the rebuilt file is short by the bytes lost. The report shows the short part.
+TEST_F(FailureTable, PartCutShortInItsDataShowsOnlyInItsSize) {
+  const std::string report = pattern_bytes(25000, 5);
+  write_file("REPORT01.spt", "Split:REPORT.TXT=3=0|" + report.substr(0, 10000));
+  write_file("REPORT02.spt", "Sp:REPORT.TXT=02|" + report.substr(10000, 6000));  // 4000 lost
+  write_file("REPORT03.spt", "Sp:REPORT.TXT=03|" + report.substr(20000));
+
+  RunResult info = sewpart({"-info", "REPORT01.spt"});
+
+  EXPECT_EQ(info.status, 0);
+  EXPECT_EQ(info.out, console("\n\nInformation :\n\n"
+                              "    Output filename is REPORT.TXT\n"
+                              "    REPORT01.spt...10000 bytes\n"
+                              "    REPORT02.spt...6000 bytes\n"
+                              "    REPORT03.spt...5000 bytes\n"
+                              "\nTotal of 21000 bytes contained in 3 files.\n"));
+
+  RunResult join = sewpart({"REPORT01.spt"});
+
+  EXPECT_EQ(join.status, 0);
+  EXPECT_EQ(join.err, console("21000 bytes written to file REPORT.TXT\n"));
+  EXPECT_TRUE(read_file("REPORT.TXT") == report.substr(0, 16000) + report.substr(20000));
+}
+
+}  // namespace
+}  // namespace cli

@@ -1,0 +1,317 @@
+// Files over 2 GiB and over 4 GiB, where a size or position kept in 32 bits would go wrong.
+// Sources and hand-made parts are sparse files (a few marked bytes, the rest a hole), so they
+// cost little to make; the parts the splitter writes and the files the joiner rebuilds are real
+// data: these tests write about 11 GiB in all and need up to 7 GiB free at once. They are
+// labelled "huge" and skipped, with the reason, where the disk has not that much room.
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli_harness.h"
+
+namespace cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int64_t kGiB = int64_t{1} << 30;
+// -filesize 32767, the largest part size: 32767 K.
+constexpr int64_t kLargestPartSize = int64_t{32767} * 1024;
+// Room kept free on top of what a test writes, for the rest of the machine.
+constexpr int64_t kSpareRoom = kGiB;
+
+// A file that is a hole except for a few marked bytes.
+struct SparseImage {
+  int64_t size = 0;
+  std::vector<std::pair<int64_t, std::string>> marks;  // offset, bytes
+};
+
+// Marks of 16 bytes at the start, across each given offset and at the end; each mark holds
+// bytes that tell it from the others.
+SparseImage marked_image(int64_t size, const std::vector<int64_t>& across) {
+  SparseImage image;
+  image.size = size;
+  uint32_t seed = 1;
+  image.marks.push_back({0, pattern_bytes(16, seed++)});
+  for (int64_t offset : across) {
+    image.marks.push_back({offset - 8, pattern_bytes(16, seed++)});
+  }
+  image.marks.push_back({size - 16, pattern_bytes(16, seed++)});
+  return image;
+}
+
+// Writes `header` and then bytes [from, to) of `image` to `path`, as a sparse file.
+void write_sparse(const std::string& path, const std::string& header, const SparseImage& image,
+                  int64_t from, int64_t to) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  ASSERT_GE(fd, 0) << path << ": " << std::strerror(errno);
+  const int64_t shift = static_cast<int64_t>(header.size()) - from;
+  ASSERT_EQ(pwrite(fd, header.data(), header.size(), 0), static_cast<ssize_t>(header.size()));
+  for (const auto& [offset, bytes] : image.marks) {
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      const int64_t at = offset + static_cast<int64_t>(i);
+      if (at >= from && at < to) {
+        ASSERT_EQ(pwrite(fd, &bytes[i], 1, static_cast<off_t>(at + shift)), 1);
+      }
+    }
+  }
+  ASSERT_EQ(ftruncate(fd, static_cast<off_t>(to + shift)), 0) << std::strerror(errno);
+  ASSERT_EQ(close(fd), 0);
+}
+
+int64_t file_size(const std::string& path) {
+  std::error_code error;
+  const uintmax_t size = fs::file_size(path, error);
+  return error ? -1 : static_cast<int64_t>(size);
+}
+
+// Where two files first differ, chunk by chunk: -1 when they are identical, their shorter
+// length when one is a start of the other.
+int64_t first_difference(const std::string& a, const std::string& b) {
+  constexpr size_t kChunk = size_t{8} << 20;
+  std::vector<char> chunk_a(kChunk), chunk_b(kChunk);
+  const int fd_a = open(a.c_str(), O_RDONLY);
+  const int fd_b = open(b.c_str(), O_RDONLY);
+  int64_t position = fd_a >= 0 && fd_b >= 0 ? 0 : -2;
+  while (position >= 0) {
+    const ssize_t got_a = read(fd_a, chunk_a.data(), kChunk);
+    const ssize_t got_b = read(fd_b, chunk_b.data(), kChunk);
+    if (got_a < 0 || got_b < 0) {
+      position = -2;
+      break;
+    }
+    const size_t common = static_cast<size_t>(std::min(got_a, got_b));
+    if (std::memcmp(chunk_a.data(), chunk_b.data(), common) != 0) {
+      size_t i = 0;
+      while (chunk_a[i] == chunk_b[i]) {
+        ++i;
+      }
+      position += static_cast<int64_t>(i);
+      break;
+    }
+    position += static_cast<int64_t>(common);
+    if (got_a != got_b) {
+      break;
+    }
+    if (got_a == 0) {
+      position = -1;
+      break;
+    }
+  }
+  if (fd_a >= 0) {
+    close(fd_a);
+  }
+  if (fd_b >= 0) {
+    close(fd_b);
+  }
+  return position;
+}
+
+std::string two_digits(int number) {
+  return std::string(1, static_cast<char>('0' + number / 10)) +
+         static_cast<char>('0' + number % 10);
+}
+
+// The set the splitter must write for a source of `size` bytes named `name_field`, worked out
+// here from the header lengths: its part count and the size of each part file.
+struct ExpectedSet {
+  int count = 0;
+  std::vector<int64_t> part_file_sizes;
+  std::vector<int64_t> data_sizes;
+};
+
+ExpectedSet expected_set(int64_t size, const std::string& name_field, int64_t part_size) {
+  const int64_t continuation_header = static_cast<int64_t>(3 + name_field.size() + 1 + 2 + 1);
+  ExpectedSet set;
+  for (int count = 1;; ++count) {
+    const int64_t first_header =
+        static_cast<int64_t>(6 + name_field.size() + 1 + std::to_string(count).size() + 3);
+    const int64_t held =
+        (part_size - first_header) + int64_t{count - 1} * (part_size - continuation_header);
+    if (held >= size) {
+      set.count = count;
+      int64_t left = size;
+      for (int number = 1; number <= count; ++number) {
+        const int64_t header = number == 1 ? first_header : continuation_header;
+        const int64_t data = std::min(left, part_size - header);
+        set.data_sizes.push_back(data);
+        set.part_file_sizes.push_back(header + data);
+        left -= data;
+      }
+      return set;
+    }
+  }
+}
+
+// A fresh directory, removed afterwards whatever the outcome: these files are too large to keep.
+class HugeFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* base = std::getenv("TMPDIR");
+    std::string templ =
+        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/partset-huge-XXXXXX";
+    ASSERT_NE(mkdtemp(templ.data()), nullptr) << std::strerror(errno);
+    dir_ = templ;
+  }
+
+  void TearDown() override {
+    std::error_code error;
+    fs::remove_all(dir_, error);
+    EXPECT_FALSE(error) << "cannot remove " << dir_ << ": " << error.message();
+  }
+
+  // Why the disk cannot take `bytes` more and the spare room; empty when it can.
+  std::string why_no_room_for(int64_t bytes) const {
+    struct statvfs disk;
+    if (statvfs(dir_.c_str(), &disk) != 0) {
+      return "cannot measure the free room in " + dir_ + ": " + std::strerror(errno);
+    }
+    const int64_t available =
+        static_cast<int64_t>(disk.f_bavail) * static_cast<int64_t>(disk.f_frsize);
+    if (available < bytes + kSpareRoom) {
+      return "needs " + std::to_string((bytes + kSpareRoom) / kGiB) + " GiB free in " + dir_ +
+             ", has " + std::to_string(available / kGiB) + " GiB";
+    }
+    return "";
+  }
+
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+  std::vector<std::string> files() const {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::string dir_;
+};
+
+// About 3 GiB, marked at its start, across 2 GiB and at its end; not a multiple of a page.
+constexpr int64_t kThreeGiBSource = 3 * kGiB + 1001;
+
+TEST_F(HugeFile, ThreeGiBSplitsAtTheLargestPartSizeAndJoinsBackIdentical) {
+  const std::string no_room = why_no_room_for(2 * kThreeGiBSource);
+  if (!no_room.empty()) {
+    GTEST_SKIP() << no_room;
+  }
+  const SparseImage source = marked_image(kThreeGiBSource, {2 * kGiB});
+  ASSERT_NO_FATAL_FAILURE(write_sparse(path("HUGE.BIN"), "", source, 0, source.size));
+  const ExpectedSet set = expected_set(source.size, "HUGE.BIN", kLargestPartSize);
+  ASSERT_EQ(set.count, 97) << "the layout worked out here";
+
+  RunResult split = run(cutpart_program(), {"-filesize", "32767", "HUGE.BIN"}, dir_);
+
+  std::string split_out = "Using file size of 33553408 bytes.\nUsing buffer size of 32768 bytes.\n";
+  std::vector<std::string> expected_files = {"HUGE.BIN"};
+  int64_t total_written = 0;
+  for (int number = 1; number <= set.count; ++number) {
+    const std::string name = "HUGE" + two_digits(number) + ".spt";
+    split_out += "Writing data to " + name + "\n";
+    expected_files.push_back(name);
+    total_written += set.part_file_sizes[static_cast<size_t>(number - 1)];
+  }
+  EXPECT_EQ(split.status, 1);
+  EXPECT_EQ(split.out, console(split_out));
+  EXPECT_EQ(split.err, console(std::to_string(total_written) + " bytes written to 97 files.\n" +
+                               "Use : sewpart HUGE01.spt \nto restore file.\n"));
+  ASSERT_EQ(files(), expected_files);
+  for (int number = 1; number <= set.count; ++number) {
+    const std::string name = "HUGE" + two_digits(number) + ".spt";
+    EXPECT_EQ(file_size(path(name)), set.part_file_sizes[static_cast<size_t>(number - 1)]) << name;
+  }
+
+  RunResult info = run(sewpart_program(), {"-info", "HUGE01.spt"}, dir_);
+
+  std::string info_out = "\n\nInformation :\n\n    Output filename is HUGE.BIN\n";
+  for (int number = 1; number <= set.count; ++number) {
+    info_out += "    HUGE" + two_digits(number) + ".spt..." +
+                std::to_string(set.data_sizes[static_cast<size_t>(number - 1)]) + " bytes\n";
+  }
+  info_out += "\nTotal of 3221226473 bytes contained in 97 files.\n";
+  EXPECT_EQ(info.status, 0);
+  EXPECT_EQ(info.out, console(info_out));
+  EXPECT_EQ(info.err, "");
+
+  fs::rename(path("HUGE.BIN"), path("original.bin"));
+
+  RunResult join = run(sewpart_program(), {"HUGE01.spt"}, dir_);
+
+  std::string join_out = "Using buffer size of 32768 bytes.\n";
+  for (int number = 1; number <= set.count; ++number) {
+    join_out += "Reading data from HUGE" + two_digits(number) + ".spt....." +
+                std::to_string(set.data_sizes[static_cast<size_t>(number - 1)]) + " bytes\n";
+  }
+  EXPECT_EQ(join.status, 0);
+  EXPECT_EQ(join.out, console(join_out));
+  EXPECT_EQ(join.err, console("3221226473 bytes written to file HUGE.BIN\n"));
+  EXPECT_EQ(file_size(path("HUGE.BIN")), kThreeGiBSource);
+  EXPECT_EQ(first_difference(path("HUGE.BIN"), path("original.bin")), -1)
+      << "the rebuilt file must be the source, byte for byte";
+}
+
+// 4.5 GiB needs 145 parts even at the largest part size.
+TEST_F(HugeFile, FourAndAHalfGiBIsRefusedBeforeAnyPartIsWritten) {
+  const int64_t size = 4 * kGiB + kGiB / 2;
+  const SparseImage source = marked_image(size, {2 * kGiB, 4 * kGiB});
+  ASSERT_NO_FATAL_FAILURE(write_sparse(path("HUGE.BIN"), "", source, 0, source.size));
+  const int count = expected_set(size, "HUGE.BIN", kLargestPartSize).count;
+  ASSERT_EQ(count, 145) << "the layout worked out here";
+
+  RunResult r = run(cutpart_program(), {"-filesize", "32767", "HUGE.BIN"}, dir_);
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            console("Using file size of 33553408 bytes.\nUsing buffer size of 32768 bytes.\n"));
+  EXPECT_EQ(r.err, console("Fatal error, HUGE.BIN would need 145 parts, more than the 99 a set "
+                           "can hold; give a larger -filesize.\n"));
+  EXPECT_EQ(files(), std::vector<std::string>{"HUGE.BIN"});
+  EXPECT_EQ(file_size(path("HUGE.BIN")), size);
+}
+
+// Two hand-made parts of 2.5 GiB of data each: the rebuilt file passes 4 GiB.
+TEST_F(HugeFile, TwoPartsOfTwoAndAHalfGiBJoinIntoFiveGiB) {
+  constexpr int64_t kHalf = 2 * kGiB + kGiB / 2;
+  constexpr int64_t kSize = 2 * kHalf;
+  const std::string no_room = why_no_room_for(kSize);
+  if (!no_room.empty()) {
+    GTEST_SKIP() << no_room;
+  }
+  const SparseImage source = marked_image(kSize, {2 * kGiB, kHalf, 4 * kGiB});
+  ASSERT_NO_FATAL_FAILURE(write_sparse(path("original.bin"), "", source, 0, kSize));
+  ASSERT_NO_FATAL_FAILURE(write_sparse(path("BIG01.spt"), "Split:BIG.DAT=2=0|", source, 0, kHalf));
+  ASSERT_NO_FATAL_FAILURE(write_sparse(path("BIG02.spt"), "Sp:BIG.DAT=02|", source, kHalf, kSize));
+
+  RunResult info = run(sewpart_program(), {"-info", "BIG01.spt"}, dir_);
+
+  EXPECT_EQ(info.status, 0);
+  EXPECT_EQ(info.out, console("\n\nInformation :\n\n    Output filename is BIG.DAT\n"
+                              "    BIG01.spt...2684354560 bytes\n"
+                              "    BIG02.spt...2684354560 bytes\n"
+                              "\nTotal of 5368709120 bytes contained in 2 files.\n"));
+
+  RunResult join = run(sewpart_program(), {"BIG01.spt"}, dir_);
+
+  EXPECT_EQ(join.status, 0);
+  EXPECT_EQ(join.out, console("Using buffer size of 32768 bytes.\n"
+                              "Reading data from BIG01.spt.....2684354560 bytes\n"
+                              "Reading data from BIG02.spt.....2684354560 bytes\n"));
+  EXPECT_EQ(join.err, console("5368709120 bytes written to file BIG.DAT\n"));
+  EXPECT_EQ(file_size(path("BIG.DAT")), kSize);
+  EXPECT_EQ(first_difference(path("BIG.DAT"), path("original.bin")), -1)
+      << "the rebuilt file must be the source, byte for byte";
+}
+
+}  // namespace
+}  // namespace cli
