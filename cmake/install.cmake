@@ -63,7 +63,12 @@ else()
   if(CUTPART_DPKG_SHLIBDEPS AND CUTPART_FILE_COMMAND)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   else()
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
+    # The programs carry the C++ runtime inside (see PARTSET_PROGRAM_LINK_OPTIONS).
+    if(PARTSET_PROGRAM_LINK_OPTIONS)
+      set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6")
+    else()
+      set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
+    endif()
   endif()
 endif()
 

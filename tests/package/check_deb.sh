@@ -45,7 +45,6 @@ check_field Priority '^optional$'
 check_field Maintainer '^cutpart developers'
 check_field Architecture "^$(dpkg --print-architecture)$"
 check_field Depends 'libc6'
-check_field Depends 'libstdc\+\+6'
 check_field Description '^cut a file into numbered parts'
 
 # Exactly the programs and the pages, nothing else.
