@@ -11,12 +11,20 @@
 #   WINEPREFIX        used if set (made absolute); otherwise wine's default ~/.wine
 #   WINEDEBUG         defaults to -all (no fixme:/err: chatter on stderr)
 #   WINEDLLOVERRIDES  defaults to "mscoree,mshtml=" (no Mono/Gecko install prompts)
+#   WINE_RUN_PERSIST  seconds the wineserver stays up after the last program
+#                     exits (default 30)
 #
-# If the prefix does not exist yet it is created first, with its output
-# thrown away, so that wine's "created the configuration directory"
-# messages never land in a test's captured stderr. The first run pays
-# for this once (about 6 s here). Creation is serialised
-# with flock so parallel ctest jobs do not race on a fresh prefix.
+# Before handing over to wine, the script makes sure that
+#  1. the prefix exists. Creating it prints "wine: created the configuration
+#     directory ..." on stderr; doing it here, with the output thrown away,
+#     keeps that out of the program's captured stderr. One-off cost, 5-27 s.
+#  2. a wineserver and wine's background services (winedevice.exe) are up,
+#     started with their stdio on /dev/null. Otherwise the first program
+#     run starts the services, they inherit its stdout/stderr, and whoever
+#     reads that pipe (ctest, a test capturing output) waits until the
+#     services exit: about 3 s per run with wine's default server timeout,
+#     forever with a persistent server.
+# Both steps run under flock, so parallel ctest jobs do not race.
 set -eu
 
 if [ "$#" -lt 2 ]; then
@@ -28,8 +36,8 @@ shift
 
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES-mscoree,mshtml=}"
-# No X display here; make sure wine does not try one it cannot reach.
-unset DISPLAY WAYLAND_DISPLAY 2>/dev/null || true
+# There is no display; keep wine from trying to open one.
+unset DISPLAY WAYLAND_DISPLAY
 
 if [ -n "${WINEPREFIX:-}" ]; then
     case $WINEPREFIX in
@@ -42,24 +50,27 @@ else
     prefix=${HOME:-/root}/.wine
 fi
 
-if [ ! -f "$prefix/system.reg" ]; then
-    server=${WINESERVER:-$(dirname "$loader")/wineserver}
-    [ -x "$server" ] || server=$(command -v wineserver || echo true)
-    mkdir -p "$(dirname "$prefix")"
-    lock="$prefix.lock"
-    if command -v flock >/dev/null 2>&1; then
-        (
-            flock 9
-            if [ ! -f "$prefix/system.reg" ]; then
-                "$loader" wineboot -i >/dev/null 2>&1 || true
-                # The registry files are written when wineserver exits.
-                "$server" -w >/dev/null 2>&1 || true
-            fi
-        ) 9>"$lock"
-    else
-        "$loader" wineboot -i >/dev/null 2>&1 || true
-        "$server" -w >/dev/null 2>&1 || true
+server=${WINESERVER:-$(dirname "$loader")/wineserver}
+[ -x "$server" ] || server=$(command -v wineserver || echo true)
+
+prepare() {
+    mkdir -p "$prefix"
+    # Exit status 0: a new server was started (2: one is already running).
+    if "$server" -p"${WINE_RUN_PERSIST:-30}" </dev/null >/dev/null 2>&1; then
+        # Creates or updates the prefix if needed and starts the services.
+        "$loader" wineboot </dev/null >/dev/null 2>&1 || true
     fi
+}
+
+mkdir -p "$(dirname "$prefix")"
+if command -v flock >/dev/null 2>&1; then
+    # fd 9 holds the lock; the daemons started inside must not inherit it.
+    (
+        flock 9
+        prepare 9>&-
+    ) 9>"$prefix.lock"
+else
+    prepare
 fi
 
 exec "$loader" "$@"

@@ -205,37 +205,6 @@ bool identity_of_path(const std::string& path, FileIdentity& id) {
   return true;
 }
 
-bool read_console_line(std::string& line) {
-  std::fflush(stdout);
-  line.clear();
-  // Enough to tell an acceptable answer from one that is too long; the rest is read and dropped.
-  constexpr size_t kKept = 1024;
-  // A Ctrl-Z ends the input for good: nothing after it is read, not even the rest of its line.
-  static bool input_ended = false;
-  if (input_ended) {
-    return false;
-  }
-  bool got_any = false;
-  for (;;) {
-    int c = std::getchar();
-    if (c == EOF || c == 0x1A) {
-      input_ended = c == 0x1A;
-      break;
-    }
-    got_any = true;
-    if (c == '\n') {
-      break;
-    }
-    if (line.size() < kKept) {
-      line += static_cast<char>(c);
-    }
-  }
-  if (!line.empty() && line.back() == '\r') {
-    line.pop_back();
-  }
-  return got_any;
-}
-
 bool names_are_utf8() {
   return true;
 }

@@ -1,7 +1,6 @@
 #include "split_run.h"
 
 #include <memory>
-#include <new>
 #include <string>
 
 #include "console.h"
@@ -10,10 +9,9 @@
 #include "part_names.h"
 #include "path_prompt.h"
 #include "platform.h"
+#include "run_messages.h"
 
 namespace {
-
-constexpr int32_t kTransferBufferSize = 32768;
 
 struct PartSetNames {
   std::string base_name;
@@ -109,14 +107,14 @@ int run_split(const SplitSettings& settings) {
 
   platform::File source = platform::File::open_for_reading(settings.source_path);
   if (!source.is_open()) {
-    print_err("Fatal error opening %s for input.\n", settings.source_path.c_str());
+    print_open_for_input_failed(settings.source_path);
     return 1;
   }
   print_out("Using file size of %ld bytes.\n", static_cast<long>(settings.part_size));
 
   const int64_t source_size = source.size();
   if (source_size < 0) {
-    print_err("Fatal error opening %s for input.\n", settings.source_path.c_str());
+    print_open_for_input_failed(settings.source_path);
     return 1;
   }
   if (source_size <= settings.part_size) {
@@ -124,13 +122,10 @@ int run_split(const SplitSettings& settings) {
     return 0;
   }
 
-  std::unique_ptr<char[]> buffer(new (std::nothrow) char[kTransferBufferSize]);
+  std::unique_ptr<char[]> buffer = allocate_transfer_buffer();
   if (!buffer) {
-    print_err("Fatal error, unable to allocate memory block of %ld bytes\n",
-              static_cast<long>(kTransferBufferSize));
     return 1;
   }
-  print_out("Using buffer size of %ld bytes.\n", static_cast<long>(kTransferBufferSize));
 
   const std::string name_field = names.name_field();
   const int part_count = count_parts_or_refuse(settings, name_field, source_size);
@@ -167,7 +162,7 @@ int run_split(const SplitSettings& settings) {
     }
     platform::File part = platform::File::create_for_writing(part_path);
     if (!part.is_open()) {
-      print_err("Fatal error opening %s for output.\n", part_path.c_str());
+      print_open_for_output_failed(part_path);
       return 1;
     }
     print_out("Writing data to %s\n", part_path.c_str());
@@ -183,7 +178,7 @@ int run_split(const SplitSettings& settings) {
         part.write(header.data(), header_length) == header_length &&
         copy_to_part(source, part, buffer.get(), part_size - header_length, data_copied);
     if (!part.close() || !complete) {
-      print_err("Fatal error while writing %s\n", part_path.c_str());
+      print_write_failed(part_path);
       return 1;
     }
     bytes_written += part_size;

@@ -1,7 +1,6 @@
 #include "join_run.h"
 
 #include <memory>
-#include <new>
 #include <string>
 
 #include "console.h"
@@ -9,10 +8,9 @@
 #include "part_names.h"
 #include "path_prompt.h"
 #include "platform.h"
+#include "run_messages.h"
 
 namespace {
-
-constexpr int32_t kTransferBufferSize = 32768;
 
 // What the run knows of the set once part 01 has been checked.
 struct PartSet {
@@ -123,7 +121,7 @@ bool open_part(int16_t number, const JoinSettings& settings, const PartSet& set,
   }
   part.file = platform::File::open_for_reading(part.path);
   if (!part.file.is_open()) {
-    print_err("Fatal error opening %s for input.\n", part.path.c_str());
+    print_open_for_input_failed(part.path);
     return false;
   }
   platform::FileIdentity part_id;
@@ -205,20 +203,17 @@ int run_information(const JoinSettings& settings, PartSet& set, platform::File& 
 
 int run_rebuild(const JoinSettings& settings, PartSet& set, platform::File& first_part,
                 std::string output_directory) {
-  std::unique_ptr<char[]> buffer(new (std::nothrow) char[kTransferBufferSize]);
+  std::unique_ptr<char[]> buffer = allocate_transfer_buffer();
   if (!buffer) {
-    print_err("Fatal error, unable to allocate memory block of %ld bytes\n",
-              static_cast<long>(kTransferBufferSize));
     return 1;
   }
-  print_out("Using buffer size of %ld bytes.\n", static_cast<long>(kTransferBufferSize));
 
   if (!output_is_not_a_part(set, settings, first_part, output_directory)) {
     return 1;
   }
   platform::File output = platform::File::create_for_writing(set.output_filename);
   if (!output.is_open()) {
-    print_err("Fatal error opening %s for output.\n", set.output_filename.c_str());
+    print_open_for_output_failed(set.output_filename);
     return 1;
   }
   platform::FileIdentity output_id;
@@ -237,7 +232,7 @@ int run_rebuild(const JoinSettings& settings, PartSet& set, platform::File& firs
     const int64_t read_position = static_cast<int64_t>(header_length);
     const int64_t end_position = part.size();
     if (end_position < 0 || !part.seek(read_position)) {
-      print_err("Fatal error opening %s for input.\n", part_path.c_str());
+      print_open_for_input_failed(part_path);
       return 1;
     }
     print_out("Reading data from %s.....%lld bytes\n", part_path.c_str(),
@@ -248,12 +243,12 @@ int run_rebuild(const JoinSettings& settings, PartSet& set, platform::File& firs
                                        bytes_written, copy);
     part.close();
     if (!copied || (copy.any_chunk && copy.last_written < copy.last_read)) {
-      print_err("Fatal error while writing %s\n", set.output_filename.c_str());
+      print_write_failed(set.output_filename);
       return 1;
     }
   }
   if (!output.close()) {
-    print_err("Fatal error while writing %s\n", set.output_filename.c_str());
+    print_write_failed(set.output_filename);
     return 1;
   }
   buffer.reset();
@@ -271,7 +266,7 @@ int run_join(const JoinSettings& settings) {
 
   platform::File first_part = platform::File::open_for_reading(settings.first_part_path);
   if (!first_part.is_open()) {
-    print_err("Fatal error opening %s for input.\n", settings.first_part_path.c_str());
+    print_open_for_input_failed(settings.first_part_path);
     return 1;
   }
   const std::string header = read_header_bytes(first_part);

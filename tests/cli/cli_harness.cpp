@@ -105,6 +105,9 @@ std::string windows_reading_of(const std::string& name) {
     if (std::strchr("<>:\"|?*", c) != nullptr) {
       return std::string("Windows allows no '") + c + "' in a file name (" + name + ")";
     }
+    if (static_cast<unsigned char>(c) < 0x20) {
+      return "Windows allows no control character in a file name (" + name + ")";
+    }
     if (static_cast<unsigned char>(c) >= 0x80) {
       return "the Windows build takes names in the ANSI code page, which need not hold " + name;
     }

@@ -39,9 +39,9 @@ bool testing_windows_build();
 
 // For a Windows build, why Windows reads one of `names` (paths as the programs take them)
 // otherwise than a POSIX host: a leading drive letter, a character Windows allows in no file
-// name, a trailing dot, which Windows drops, or a byte outside ASCII, which the ANSI code page
-// may not hold. Empty when it reads them alike, and always empty for a POSIX build. Cases whose
-// names differ skip with this reason.
+// name (control characters too), a trailing dot, which Windows drops, or a byte outside ASCII,
+// which the ANSI code page may not hold. Empty when it reads them alike, and always empty for
+// a POSIX build. Cases whose names differ skip with this reason.
 std::string posix_only_names(const std::vector<std::string>& names);
 
 // The name a program shows for itself in its usage screen (its argv[0]) when the harness

@@ -1,0 +1,201 @@
+// The platform layer on Windows. Paths go to the system unchanged: drive letters and '\' are
+// its own syntax. Only a path too long for the classic limit of 260 characters is handed over
+// in its absolute, prefixed form, so that long paths work as on other hosts.
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "platform.h"
+
+namespace platform {
+
+namespace {
+
+HANDLE handle_of(intptr_t handle) {
+  return reinterpret_cast<HANDLE>(handle);
+}
+
+intptr_t to_handle(HANDLE handle) {
+  return handle == INVALID_HANDLE_VALUE ? -1 : reinterpret_cast<intptr_t>(handle);
+}
+
+FileIdentity identity_from_info(const BY_HANDLE_FILE_INFORMATION& info) {
+  return FileIdentity{info.dwVolumeSerialNumber,
+                      (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+// The path in UTF-16, converted from the ANSI code page as the "A" functions convert it.
+std::wstring wide_path(const std::string& path) {
+  const int size = static_cast<int>(path.size());
+  const int length = MultiByteToWideChar(CP_ACP, 0, path.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<size_t>(length > 0 ? length : 0), L'\0');
+  if (length > 0) {
+    MultiByteToWideChar(CP_ACP, 0, path.data(), size, &wide[0], length);
+  }
+  return wide;
+}
+
+// The absolute form of a path, as Windows completes it; empty when it cannot.
+std::wstring full_path(const std::wstring& path) {
+  const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) {
+    return std::wstring();
+  }
+  std::wstring full(needed, L'\0');
+  const DWORD written = GetFullPathNameW(path.c_str(), needed, &full[0], nullptr);
+  if (written == 0 || written >= needed) {
+    return std::wstring();
+  }
+  full.resize(written);
+  return full;
+}
+
+// The path as handed to the system: unchanged while its absolute form fits in MAX_PATH; a
+// longer one is given absolute with the "\\?\" prefix, under which Windows takes paths of up to
+// 32767 characters (\\server\share\... becomes \\?\UNC\server\share\...).
+std::wstring system_path(const std::string& path) {
+  const std::wstring wide = wide_path(path);
+  if (wide.compare(0, 4, L"\\\\?\\") == 0) {
+    return wide;
+  }
+  const std::wstring full = full_path(wide);
+  if (full.size() < MAX_PATH - 12) {
+    return wide;
+  }
+  if (full.compare(0, 2, L"\\\\") == 0) {
+    return L"\\\\?\\UNC\\" + full.substr(2);
+  }
+  return L"\\\\?\\" + full;
+}
+
+bool identity_of_handle(HANDLE handle, FileIdentity& id) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info)) {
+    return false;
+  }
+  id = identity_from_info(info);
+  return true;
+}
+
+}  // namespace
+
+File::~File() {
+  if (is_open()) {
+    CloseHandle(handle_of(handle_));
+  }
+}
+
+File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    if (is_open()) {
+      CloseHandle(handle_of(handle_));
+    }
+    handle_ = std::exchange(other.handle_, -1);
+  }
+  return *this;
+}
+
+File File::open_for_reading(const std::string& path) {
+  // Without FILE_FLAG_BACKUP_SEMANTICS a directory cannot be opened, as wanted.
+  HANDLE handle =
+      CreateFileW(system_path(path).c_str(), GENERIC_READ,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  return File(to_handle(handle));
+}
+
+File File::create_for_writing(const std::string& path) {
+  HANDLE handle = CreateFileW(system_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return File(to_handle(handle));
+}
+
+bool File::is_open() const {
+  return handle_ != -1;
+}
+
+int64_t File::read(char* buffer, int64_t count) {
+  int64_t total = 0;
+  while (total < count) {
+    DWORD want = static_cast<DWORD>(count - total > 0x40000000 ? 0x40000000 : count - total);
+    DWORD got = 0;
+    if (!ReadFile(handle_of(handle_), buffer + total, want, &got, nullptr)) {
+      return total > 0 ? total : -1;
+    }
+    if (got == 0) {
+      break;
+    }
+    total += got;
+  }
+  return total;
+}
+
+int64_t File::write(const char* buffer, int64_t count) {
+  int64_t total = 0;
+  while (total < count) {
+    DWORD want = static_cast<DWORD>(count - total > 0x40000000 ? 0x40000000 : count - total);
+    DWORD put = 0;
+    if (!WriteFile(handle_of(handle_), buffer + total, want, &put, nullptr) || put == 0) {
+      break;
+    }
+    total += put;
+  }
+  return total;
+}
+
+int64_t File::size() {
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(handle_of(handle_), &size)) {
+    return -1;
+  }
+  return static_cast<int64_t>(size.QuadPart);
+}
+
+bool File::seek(int64_t offset) {
+  LARGE_INTEGER distance;
+  distance.QuadPart = offset;
+  return SetFilePointerEx(handle_of(handle_), distance, nullptr, FILE_BEGIN) != 0;
+}
+
+void File::advise_sequential_read() {
+  // FILE_FLAG_SEQUENTIAL_SCAN at open gives the same advice.
+}
+
+int64_t File::copy_to(File& target, int64_t count) {
+  // Windows has no copy between two open handles' positions: the caller's buffer moves it all.
+  (void)target;
+  (void)count;
+  return 0;
+}
+
+bool File::identity(FileIdentity& id) const {
+  return identity_of_handle(handle_of(handle_), id);
+}
+
+bool File::close() {
+  HANDLE handle = handle_of(std::exchange(handle_, -1));
+  return CloseHandle(handle) != 0;
+}
+
+bool identity_of_path(const std::string& path, FileIdentity& id) {
+  HANDLE handle = CreateFileW(system_path(path).c_str(), 0,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  const bool known = identity_of_handle(handle, id);
+  CloseHandle(handle);
+  return known;
+}
+
+bool names_are_utf8() {
+  return GetACP() == CP_UTF8;
+}
+
+}  // namespace platform

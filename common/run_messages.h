@@ -1,0 +1,20 @@
+// Messages that both programs print, each written in this one place.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// Size of the one buffer through which a run moves file data.
+inline constexpr int32_t kTransferBufferSize = 32768;
+
+// Allocates the transfer buffer and prints its size on standard output. When the memory is
+// refused, prints the fatal message instead and returns null.
+std::unique_ptr<char[]> allocate_transfer_buffer();
+
+// "Fatal error opening <path> for input."
+void print_open_for_input_failed(const std::string& path);
+// "Fatal error opening <path> for output."
+void print_open_for_output_failed(const std::string& path);
+// "Fatal error while writing <path>"
+void print_write_failed(const std::string& path);
