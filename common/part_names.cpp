@@ -27,8 +27,14 @@ std::string cut_base_name(std::string_view base_name, bool names_are_utf8) {
   }
   size_t cut = kBaseNameLength;
   if (names_are_utf8) {
-    while (cut > 0 && is_utf8_continuation_byte(base_name[cut])) {
-      --cut;
+    // A UTF-8 character is at most four bytes: its first byte is at most three bytes back.
+    // Bytes that are not UTF-8 at all are cut where they stand.
+    size_t start = cut;
+    while (start > cut - 3 && is_utf8_continuation_byte(base_name[start])) {
+      --start;
+    }
+    if (!is_utf8_continuation_byte(base_name[start])) {
+      cut = start;
     }
   }
   return std::string(base_name.substr(0, cut));

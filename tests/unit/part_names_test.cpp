@@ -52,6 +52,11 @@ TEST(CutBaseName, KeepsSixBytesWithoutSplittingAUtf8Character) {
       {"abcde\xC3\xA9xyz", true, "abcde"},
       // A 3-byte character at bytes 5 to 7.
       {"abcd\xE2\x82\xAC", true, "abcd"},
+      // Bytes that cannot be UTF-8 (no character starts within reach) are cut where they stand.
+      {"\x80\x80\x80\x80\x80\x80\x80x", true, "\x80\x80\x80\x80\x80\x80"},
+      {"ab\x80\x80\x80\x80\x80x", true, "ab\x80\x80\x80\x80"},
+      // A four-byte character at bytes 3 to 6 is kept out whole.
+      {"abc\xF0\x9F\x98\x80", true, "abc"},
       // Where names are not UTF-8 the cut is six bytes, whatever they are.
       {"abcde\xC3\xA9xyz", false, "abcde\xC3"},
   };
