@@ -236,6 +236,17 @@ std::string pattern_bytes(size_t size, uint32_t seed) {
   return bytes;
 }
 
+std::string letter_part(const std::string& letter, int number) {
+  switch (number) {
+    case 1:
+      return "Split:LETTER.DOC=3=0|" + letter.substr(0, 12267);
+    case 2:
+      return "Sp:LETTER.DOC=02|" + letter.substr(12267, 12271);
+    default:
+      return "Sp:LETTER.DOC=03|" + letter.substr(24538);
+  }
+}
+
 void CliTest::SetUp() {
   std::string base = setting("TMPDIR", "/tmp");
   std::string templ = base + "/partset-test-XXXXXX";

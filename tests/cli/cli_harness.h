@@ -65,6 +65,10 @@ RunResult run(const std::string& program, const std::vector<std::string>& argume
 // told apart.
 std::string pattern_bytes(size_t size, uint32_t seed = 1);
 
+// What part `number` (1 to 3) holds when a 30000-byte LETTER.DOC with these bytes is cut at the
+// default part size: parts of 12288, 12288 and 5479 bytes.
+std::string letter_part(const std::string& letter, int number);
+
 // A test that owns a fresh temporary directory, removed afterwards.
 class CliTest : public ::testing::Test {
  protected:

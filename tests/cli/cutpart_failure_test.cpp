@@ -24,16 +24,7 @@ class CutpartFailure : public CliTest {
   }
 
   // What part `number` (1 to 3) of LETTER.DOC holds when complete.
-  std::string complete_part(int number) const {
-    switch (number) {
-      case 1:
-        return "Split:LETTER.DOC=3=0|" + letter_.substr(0, 12267);
-      case 2:
-        return "Sp:LETTER.DOC=02|" + letter_.substr(12267, 12271);
-      default:
-        return "Sp:LETTER.DOC=03|" + letter_.substr(24538);
-    }
-  }
+  std::string complete_part(int number) const { return letter_part(letter_, number); }
 
   // Standard output up to and including the line of part `last_started` (0: none).
   static std::string output_up_to_part(int last_started, const std::string& directory = "") {

@@ -128,16 +128,7 @@ class SplitOnSmallDisk : public SmallDisk, public ::testing::WithParamInterface<
     letter_ = pattern_bytes(kLetterSize, 47);
   }
 
-  std::string complete_part(int number) const {
-    switch (number) {
-      case 1:
-        return "Split:LETTER.DOC=3=0|" + letter_.substr(0, 12267);
-      case 2:
-        return "Sp:LETTER.DOC=02|" + letter_.substr(12267, 12271);
-      default:
-        return "Sp:LETTER.DOC=03|" + letter_.substr(24538);
-    }
-  }
+  std::string complete_part(int number) const { return letter_part(letter_, number); }
 
   static std::string output_up_to_part(int last_started) {
     std::string out = "Using file size of 12288 bytes.\nUsing buffer size of 32768 bytes.\n";
