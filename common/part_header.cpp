@@ -23,8 +23,8 @@ std::string build_continuation_header(std::string_view name_field, std::string_v
 }
 
 size_t first_part_header_length(size_t name_field_length, int part_count) {
-  return kFirstPartTag.size() + name_field_length + 1 + std::to_string(part_count).size() + 1 +
-         1 + 1;
+  return kFirstPartTag.size() + name_field_length + 1 + std::to_string(part_count).size() + 1 + 1 +
+         1;
 }
 
 size_t continuation_header_length(size_t name_field_length) {

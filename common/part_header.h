@@ -50,9 +50,9 @@ FirstHeaderCheck check_first_part_header(std::string_view header, FirstPartHeade
 
 enum class ContinuationHeaderCheck {
   ok,
-  bad_header,       // wrong tag, or fields not complete within the header
-  name_mismatch,    // name field differs from part 01's
-  incorrect_part,   // number field is not the expected part number
+  bad_header,      // wrong tag, or fields not complete within the header
+  name_mismatch,   // name field differs from part 01's
+  incorrect_part,  // number field is not the expected part number
 };
 
 ContinuationHeaderCheck check_continuation_header(std::string_view header,

@@ -86,8 +86,12 @@ void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
 
 }  // namespace
 
-std::string cutpart_program() { return setting("PARTSET_TEST_CUTPART", PARTSET_CUTPART); }
-std::string sewpart_program() { return setting("PARTSET_TEST_SEWPART", PARTSET_SEWPART); }
+std::string cutpart_program() {
+  return setting("PARTSET_TEST_CUTPART", PARTSET_CUTPART);
+}
+std::string sewpart_program() {
+  return setting("PARTSET_TEST_SEWPART", PARTSET_SEWPART);
+}
 
 bool testing_windows_build() {
   return setting("PARTSET_TEST_HOST", "") == "windows";
@@ -270,7 +274,9 @@ RunResult CliTest::sewpart(const std::vector<std::string>& arguments, const RunO
   return run(sewpart_program(), arguments, dir_, options);
 }
 
-std::string CliTest::path(const std::string& name) const { return dir_ + "/" + name; }
+std::string CliTest::path(const std::string& name) const {
+  return dir_ + "/" + name;
+}
 
 void CliTest::write_file(const std::string& name, const std::string& bytes) {
   std::ofstream file(path(name), std::ios::binary | std::ios::trunc);

@@ -26,8 +26,8 @@ struct RunResult {
 };
 
 struct RunOptions {
-  std::optional<std::string> input;       // standard input; none: an empty, closed input
-  int64_t file_size_limit = -1;           // RLIMIT_FSIZE for the program, SIGXFSZ ignored
+  std::optional<std::string> input;  // standard input; none: an empty, closed input
+  int64_t file_size_limit = -1;      // RLIMIT_FSIZE for the program, SIGXFSZ ignored
 };
 
 std::string cutpart_program();
