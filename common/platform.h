@@ -65,6 +65,12 @@ class File {
 // Identity of the file a path names; false when no such file can be found.
 bool identity_of_path(const std::string& path, FileIdentity& id);
 
+// True when the path names the file of identity `id` (under this or any other name).
+inline bool path_names_file(const std::string& path, const FileIdentity& id) {
+  FileIdentity path_id;
+  return identity_of_path(path, path_id) && path_id == id;
+}
+
 // Reads one line from standard input, without its line end (a carriage return before the line
 // feed is dropped too). Standard output is flushed first, so that a question is seen before the
 // program waits. Returns false when the input ends (or a Ctrl-Z byte comes) before a line; after

@@ -62,11 +62,6 @@ int count_parts_or_refuse(const SplitSettings& settings, const std::string& name
   return 0;
 }
 
-bool is_same_file(const std::string& path, const platform::FileIdentity& id) {
-  platform::FileIdentity path_id;
-  return platform::identity_of_path(path, path_id) && path_id == id;
-}
-
 // Copies `count` bytes from the source to the part through the transfer buffer. False when a
 // chunk does not reach the part in full.
 bool copy_through_buffer(platform::File& source, platform::File& part, char* buffer, int64_t count,
@@ -153,7 +148,7 @@ int run_split(const SplitSettings& settings) {
     }
     const std::string part_path =
         compose_part_path(output_directory, names.base_name, two_digits, names.part_extension);
-    if (source_id_known && is_same_file(part_path, source_id)) {
+    if (source_id_known && platform::path_names_file(part_path, source_id)) {
       print_err(
           "Fatal error, part file %s would overwrite the file being split; rename the file or "
           "write the parts elsewhere with -path.\n",

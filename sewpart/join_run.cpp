@@ -84,7 +84,7 @@ bool output_is_not_a_part(const PartSet& set, const JoinSettings& settings,
     const std::string part_path =
         compose_part_path(output_directory, set.first_path.base_name,
                           two_digit_number(static_cast<int16_t>(number)), set.first_path.extension);
-    if (platform::identity_of_path(part_path, part_id) && part_id == output_id) {
+    if (platform::path_names_file(part_path, output_id)) {
       print_would_overwrite_part(set.output_filename, part_path);
       return false;
     }
