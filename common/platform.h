@@ -65,6 +65,10 @@ class File {
 // Identity of the file a path names; false when no such file can be found.
 bool identity_of_path(const std::string& path, FileIdentity& id);
 
+// Identity of the file that standard output writes to (a file, a pipe, a terminal); false when
+// it cannot be found (standard output closed).
+bool identity_of_standard_output(FileIdentity& id);
+
 // True when the path names the file of identity `id` (under this or any other name).
 inline bool path_names_file(const std::string& path, const FileIdentity& id) {
   FileIdentity path_id;

@@ -204,6 +204,15 @@ bool identity_of_path(const std::string& path, FileIdentity& id) {
   return true;
 }
 
+bool identity_of_standard_output(FileIdentity& id) {
+  struct stat st;
+  if (::fstat(STDOUT_FILENO, &st) != 0) {
+    return false;
+  }
+  id = identity_from_stat(st);
+  return true;
+}
+
 bool names_are_utf8() {
   return true;
 }

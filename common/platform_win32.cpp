@@ -193,6 +193,14 @@ bool identity_of_path(const std::string& path, FileIdentity& id) {
   return known;
 }
 
+bool identity_of_standard_output(FileIdentity& id) {
+  HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  return identity_of_handle(handle, id);
+}
+
 bool names_are_utf8() {
   return GetACP() == CP_UTF8;
 }

@@ -26,3 +26,7 @@ void print_open_for_output_failed(const std::string& path) {
 void print_write_failed(const std::string& path) {
   print_err("Fatal error while writing %s\n", path.c_str());
 }
+
+void print_read_failed(const std::string& path) {
+  print_err("Fatal error while reading %s\n", path.c_str());
+}

@@ -18,3 +18,5 @@ void print_open_for_input_failed(const std::string& path);
 void print_open_for_output_failed(const std::string& path);
 // "Fatal error while writing <path>"
 void print_write_failed(const std::string& path);
+// "Fatal error while reading <path>": the file could not be read (not an early end of file).
+void print_read_failed(const std::string& path);
