@@ -73,6 +73,7 @@ FirstHeaderCheck check_first_part_header(std::string_view header, FirstPartHeade
   }
   result.name_field = std::string(name_field);
   result.part_count = read_decimal(count_field);
+  result.written_part_count = read_decimal_unreduced(count_field);
   result.length = header.size() - rest.size();
   return FirstHeaderCheck::ok;
 }
@@ -100,4 +101,18 @@ ContinuationHeaderCheck check_continuation_header(std::string_view header,
   }
   header_length = header.size() - rest.size();
   return ContinuationHeaderCheck::ok;
+}
+
+bool header_names_set(std::string_view header, std::string_view name_field) {
+  FirstPartHeader first;
+  if (check_first_part_header(header, first) == FirstHeaderCheck::ok) {
+    return first.name_field == name_field;
+  }
+  if (!starts_with(header, kContinuationTag)) {
+    return false;
+  }
+  std::string_view rest = header.substr(kContinuationTag.size());
+  std::string_view stored_name, number_field;
+  return take_field(rest, kFieldSeparator, stored_name) && stored_name == name_field &&
+         take_field(rest, kHeaderTerminator, number_field);
 }

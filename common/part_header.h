@@ -38,7 +38,8 @@ std::string_view take_header(std::string_view start);
 struct FirstPartHeader {
   std::string name_field;
   int16_t part_count = 0;
-  size_t length = 0;  // header bytes, terminator included; the data begin here
+  int64_t written_part_count = 0;  // the count field read without the 16-bit reduction
+  size_t length = 0;               // header bytes, terminator included; the data begin here
 };
 
 enum class FirstHeaderCheck {
@@ -54,6 +55,10 @@ enum class ContinuationHeaderCheck {
   name_mismatch,   // name field differs from part 01's
   incorrect_part,  // number field is not the expected part number
 };
+
+// True when `header` is a first-part or a continuation header whose name field is
+// `name_field`: the file it starts is a part of that set (whatever its number).
+bool header_names_set(std::string_view header, std::string_view name_field);
 
 ContinuationHeaderCheck check_continuation_header(std::string_view header,
                                                   std::string_view first_name_field,

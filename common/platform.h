@@ -17,7 +17,9 @@ struct FileIdentity {
 };
 
 // A file opened in binary mode. Reads and writes move whole requests: a read returns fewer
-// bytes than asked only at end of file or on a failure, a write fewer only on a failure.
+// bytes than asked only at end of file, a write fewer only on a failure. Once a read or a write
+// has failed (in the host's own copy too), every later one on the file fails as well, so that
+// a caller whose next step is a read or a write meets the failure and reports it.
 class File {
  public:
   File() = default;
@@ -27,18 +29,27 @@ class File {
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
-  // Opens an existing file for reading. Fails for a directory.
+  // Opens an existing file for reading. Only a regular file or a block device is opened:
+  // anything else (a directory, a FIFO, a socket, a terminal) fails as an open failure, at once,
+  // never waiting for a writer.
   static File open_for_reading(const std::string& path);
-  // Creates a file for writing, emptying it when it exists.
+  // Creates a file for writing, emptying it when it exists. It may be a pipe or a device (the
+  // joiner's -filename /dev/stdout or /dev/null), written with blocking writes; a FIFO that no
+  // one reads fails at once as an open failure, never waiting for a reader.
   static File create_for_writing(const std::string& path);
+  // Creates a part file for writing, emptying it when it exists. As create_for_writing, but a
+  // FIFO or a socket at the path fails as an open failure, at once and untouched: a part file
+  // is a file that stays (a device such as /dev/full is taken, as the user placed it there).
+  static File create_part_for_writing(const std::string& path);
 
   bool is_open() const;
 
-  // Bytes read into `buffer`, up to `count`; fewer only at end of file; -1 on a failure.
+  // Bytes read into `buffer`, up to `count`; fewer only at end of file; -1 whenever the host
+  // reports a failure, even after some bytes of this request were read.
   int64_t read(char* buffer, int64_t count);
   // Bytes stored from `buffer`, up to `count`; fewer only on a failure.
   int64_t write(const char* buffer, int64_t count);
-  // Size in bytes, or -1 when it cannot be found.
+  // Size in bytes, or -1 when it cannot be found. The position is left where it was.
   int64_t size();
   // Moves to an offset from the start; false on a failure.
   bool seek(int64_t offset);
@@ -49,17 +60,27 @@ class File {
   // which it returns. It stops early, without a message, at the end of this file, at the first
   // failure, or at once where the host has no such copy for these two files (or when the
   // environment variable PARTSET_NO_KERNEL_COPY is 1): the caller moves the rest through its
-  // own buffer, which meets the end of file or the failure and reports it.
+  // own buffer, which meets the end of file or the failure and reports it. A failure of the
+  // host's copy marks the file it belongs to (this one when it can no longer be read, else the
+  // target) as failed, so that the buffer meets it even when the host's fault was passing.
   int64_t copy_to(File& target, int64_t count);
   // Identity of the open file; false when it cannot be found.
   bool identity(FileIdentity& id) const;
-  // Closes the file. False when the host reports a failure, which for a file being written
-  // means its data may not have reached the disk.
+  // Closes the file. False when the host reports a failure, or a write to the file failed
+  // before: for a file being written, its data may not have reached the disk.
   bool close();
 
  private:
   explicit File(intptr_t handle) : handle_(handle) {}
+  File(intptr_t handle, const FileIdentity& identity)
+      : handle_(handle), identity_known_(handle != -1), identity_(identity) {}
+  // Takes over everything `other` holds, leaving it closed.
+  void take_from(File& other);
+
   intptr_t handle_ = -1;
+  bool failed_ = false;  // a read or a write failed: every later one fails too
+  bool identity_known_ = false;
+  FileIdentity identity_;  // when known, found when the file was opened
 };
 
 // Identity of the file a path names; false when no such file can be found.
@@ -75,11 +96,36 @@ inline bool path_names_file(const std::string& path, const FileIdentity& id) {
   return identity_of_path(path, path_id) && path_id == id;
 }
 
+// Prepares the process before anything else runs: a standard descriptor (0, 1, 2) that is
+// closed is opened on the null device, so that no file the run opens takes its number, and
+// SIGPIPE and SIGXFSZ are ignored, so that a write that cannot be done fails as a write and is
+// reported instead of killing the run halfway. False when a closed descriptor cannot be filled.
+bool prepare_process();
+
+// Writes text on standard output or standard error, whole (a write interrupted by a signal is
+// done again). False when the host refuses it, for example a closed pipe or a full disk.
+enum class ConsoleStream { output, error };
+bool write_console(ConsoleStream stream, const std::string& text);
+
+// What came of reading a line from standard input.
+enum class ConsoleLine { read, ended, failed };
+
 // Reads one line from standard input, without its line end (a carriage return before the line
 // feed is dropped too). Standard output is flushed first, so that a question is seen before the
-// program waits. Returns false when the input ends (or a Ctrl-Z byte comes) before a line; after
-// a Ctrl-Z every later call returns false.
-bool read_console_line(std::string& line);
+// program waits. A read interrupted by a signal is done again. Returns ended when the input
+// ends (or a Ctrl-Z byte comes) before a line, failed when the host reports a read failure;
+// after a Ctrl-Z every later call returns ended.
+ConsoleLine read_console_line(std::string& line);
+
+// True when the path names a symbolic link (the link itself is looked at, not its target).
+bool is_symbolic_link(const std::string& path);
+
+// True when the path names an existing regular file (a link to one counts).
+bool is_regular_file(const std::string& path);
+
+// True when the host refuses or changes the names that Windows reserves or trims (device
+// names such as CON or NUL, a trailing dot or blank).
+bool names_follow_windows_rules();
 
 // True when the host's file names are UTF-8.
 bool names_are_utf8();

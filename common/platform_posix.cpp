@@ -1,6 +1,8 @@
 // The platform layer on POSIX hosts. Paths keep the '\' of the programs' interface until they
 // reach the system, where each '\' becomes '/'.
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +13,10 @@
 #include <utility>
 
 #include "platform.h"
+
+// Sizes and positions are 64-bit: on a 32-bit host only a build with _FILE_OFFSET_BITS=64 (set
+// in the top CMakeLists.txt) opens, seeks and measures files over 2 GiB.
+static_assert(sizeof(off_t) >= 8, "off_t must be 64-bit: build with _FILE_OFFSET_BITS=64");
 
 namespace platform {
 
@@ -41,7 +47,7 @@ bool kernel_copy_allowed() {
 }
 
 // One in-kernel copy step between the files' positions: bytes moved, 0 at the end of the
-// source, -1 on a failure or where the kernel cannot copy between these two files.
+// source, -1 (with errno) on a failure or where the kernel cannot copy between these two files.
 int64_t kernel_copy_step(int from, int to, int64_t count) {
 #if defined(__linux__)
   ssize_t moved;
@@ -53,8 +59,103 @@ int64_t kernel_copy_step(int from, int to, int64_t count) {
   (void)from;
   (void)to;
   (void)count;
+  errno = ENOSYS;
   return -1;
 #endif
+}
+
+// Which side of an in-kernel copy a failure belongs to.
+enum class CopyFailure { not_offered, source, target };
+
+// True when the source still reads at its position: one byte is read there, without moving.
+bool reads_at_position(int fd) {
+  const off_t position = ::lseek(fd, 0, SEEK_CUR);
+  char byte;
+  return position >= 0 && ::pread(fd, &byte, 1, position) >= 0;
+}
+
+// Sorts out an error of the in-kernel copy: a copy the host does not offer for these files
+// (another file system, a pipe, an appending output, an old kernel), which the buffer then
+// does; a disk that is full or a file over its limit, which is the target's; or an I/O error,
+// which is the source's when the source no longer reads at its position, else the target's.
+CopyFailure classify_copy_error(int error, int from) {
+  switch (error) {
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT:
+      return CopyFailure::target;
+    case EIO:
+      return reads_at_position(from) ? CopyFailure::target : CopyFailure::source;
+    default:
+      return CopyFailure::not_offered;
+  }
+}
+
+// A descriptor opened without waiting, and the identity of the file it reaches; fd -1 when the
+// open failed or the kind of file was refused.
+struct OpenedFile {
+  int fd = -1;
+  FileIdentity identity;
+};
+
+// Opens `path` with `flags`, never waiting on a FIFO (O_NONBLOCK: a FIFO without a writer opens
+// at once for reading, one without a reader fails with ENXIO for writing), and keeps it when
+// `accepted` takes its kind. The descriptor is made blocking again before it is returned.
+OpenedFile open_without_waiting(const std::string& path, int flags, bool (*accepted)(mode_t)) {
+  int fd;
+  do {
+    fd = ::open(host_path(path).c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    return OpenedFile();
+  }
+  struct stat st;
+  const int status_flags = ::fcntl(fd, F_GETFL);
+  if (::fstat(fd, &st) != 0 || !accepted(st.st_mode) || status_flags < 0 ||
+      ::fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return OpenedFile();
+  }
+  return OpenedFile{fd, identity_from_stat(st)};
+}
+
+// A source or a part to be read: a regular file, or a block device.
+bool is_input_kind(mode_t mode) {
+  return S_ISREG(mode) || S_ISBLK(mode);
+}
+
+// The joiner's output: any file it can write to, a pipe or a device included.
+bool is_output_kind(mode_t) {
+  return true;
+}
+
+// A part file: not a FIFO or a socket, whose data would not stay.
+bool is_part_kind(mode_t mode) {
+  return !S_ISFIFO(mode) && !S_ISSOCK(mode);
+}
+
+// Opens the null device on the closed descriptor `fd`, the lowest free number while the lower
+// ones are open. True when `fd` is open afterwards.
+bool fill_descriptor(int fd) {
+  int opened;
+  do {
+    opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+  } while (opened < 0 && errno == EINTR);
+  if (opened >= 0 && opened != fd) {
+    ::close(opened);  // `fd` was open after all, or a lower one could not be filled
+  }
+  return opened >= fd;
+}
+
+// Waits until `fd`, which refused a write for now (it was left non-blocking by another
+// program), takes one again. False when waiting fails.
+bool wait_until_writable(int fd) {
+  pollfd wanted{fd, POLLOUT, 0};
+  int ready;
+  do {
+    ready = ::poll(&wanted, 1, -1);
+  } while (ready < 0 && errno == EINTR);
+  return ready > 0;
 }
 
 }  // namespace
@@ -65,40 +166,42 @@ File::~File() {
   }
 }
 
-File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+File::File(File&& other) noexcept {
+  take_from(other);
+}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     if (is_open()) {
       ::close(fd_of(handle_));
     }
-    handle_ = std::exchange(other.handle_, -1);
+    take_from(other);
   }
   return *this;
 }
 
+void File::take_from(File& other) {
+  handle_ = std::exchange(other.handle_, -1);
+  failed_ = std::exchange(other.failed_, false);
+  identity_known_ = std::exchange(other.identity_known_, false);
+  identity_ = other.identity_;
+}
+
 File File::open_for_reading(const std::string& path) {
-  int fd;
-  do {
-    fd = ::open(host_path(path).c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    return File();
-  }
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return File();
-  }
-  return File(fd);
+  const OpenedFile opened = open_without_waiting(path, O_RDONLY, is_input_kind);
+  return File(opened.fd, opened.identity);
 }
 
 File File::create_for_writing(const std::string& path) {
-  int fd;
-  do {
-    fd = ::open(host_path(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  return fd < 0 ? File() : File(fd);
+  const OpenedFile opened =
+      open_without_waiting(path, O_WRONLY | O_CREAT | O_TRUNC, is_output_kind);
+  return File(opened.fd, opened.identity);
+}
+
+File File::create_part_for_writing(const std::string& path) {
+  // O_TRUNC leaves a FIFO as it is, so a refused one is untouched.
+  const OpenedFile opened = open_without_waiting(path, O_WRONLY | O_CREAT | O_TRUNC, is_part_kind);
+  return File(opened.fd, opened.identity);
 }
 
 bool File::is_open() const {
@@ -106,6 +209,9 @@ bool File::is_open() const {
 }
 
 int64_t File::read(char* buffer, int64_t count) {
+  if (failed_) {
+    return -1;
+  }
   int64_t total = 0;
   while (total < count) {
     ssize_t got = ::read(fd_of(handle_), buffer + total, static_cast<size_t>(count - total));
@@ -113,7 +219,8 @@ int64_t File::read(char* buffer, int64_t count) {
       if (errno == EINTR) {
         continue;
       }
-      return total > 0 ? total : -1;
+      failed_ = true;
+      return -1;
     }
     if (got == 0) {
       break;
@@ -124,6 +231,9 @@ int64_t File::read(char* buffer, int64_t count) {
 }
 
 int64_t File::write(const char* buffer, int64_t count) {
+  if (failed_) {
+    return 0;
+  }
   int64_t total = 0;
   while (total < count) {
     ssize_t put = ::write(fd_of(handle_), buffer + total, static_cast<size_t>(count - total));
@@ -131,9 +241,11 @@ int64_t File::write(const char* buffer, int64_t count) {
       if (errno == EINTR) {
         continue;
       }
+      failed_ = true;
       break;
     }
     if (put == 0) {
+      failed_ = true;
       break;
     }
     total += put;
@@ -142,12 +254,21 @@ int64_t File::write(const char* buffer, int64_t count) {
 }
 
 int64_t File::size() {
+  const int fd = fd_of(handle_);
   struct stat st;
-  if (::fstat(fd_of(handle_), &st) == 0 && S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
+    return -1;
+  }
+  if (S_ISREG(st.st_mode)) {
     return static_cast<int64_t>(st.st_size);
   }
-  off_t end = ::lseek(fd_of(handle_), 0, SEEK_END);
-  if (end < 0) {
+  // A device tells its size only as the position of its end: go there, and back.
+  const off_t position = ::lseek(fd, 0, SEEK_CUR);
+  if (position < 0) {
+    return -1;
+  }
+  const off_t end = ::lseek(fd, 0, SEEK_END);
+  if (end < 0 || ::lseek(fd, position, SEEK_SET) != position) {
     return -1;
   }
   return static_cast<int64_t>(end);
@@ -164,7 +285,7 @@ void File::advise_sequential_read() {
 }
 
 int64_t File::copy_to(File& target, int64_t count) {
-  if (!kernel_copy_allowed()) {
+  if (!kernel_copy_allowed() || failed_ || target.failed_) {
     return 0;
   }
   // Steps of at most 1 GiB keep every request within what the kernel moves in one call.
@@ -173,6 +294,18 @@ int64_t File::copy_to(File& target, int64_t count) {
   while (total < count) {
     const int64_t step = std::min(count - total, kLargestStep);
     const int64_t moved = kernel_copy_step(fd_of(handle_), fd_of(target.handle_), step);
+    if (moved < 0) {
+      switch (classify_copy_error(errno, fd_of(handle_))) {
+        case CopyFailure::not_offered:
+          break;
+        case CopyFailure::source:
+          failed_ = true;
+          break;
+        case CopyFailure::target:
+          target.failed_ = true;
+          break;
+      }
+    }
     if (moved <= 0) {
       break;
     }
@@ -182,6 +315,10 @@ int64_t File::copy_to(File& target, int64_t count) {
 }
 
 bool File::identity(FileIdentity& id) const {
+  if (identity_known_) {
+    id = identity_;
+    return true;
+  }
   struct stat st;
   if (::fstat(fd_of(handle_), &st) != 0) {
     return false;
@@ -191,8 +328,43 @@ bool File::identity(FileIdentity& id) const {
 }
 
 bool File::close() {
-  int fd = fd_of(std::exchange(handle_, -1));
-  return ::close(fd) == 0 || errno == EINTR;
+  const int fd = fd_of(std::exchange(handle_, -1));
+  const bool failed_before = std::exchange(failed_, false);
+  identity_known_ = false;
+  // On Linux a close interrupted by a signal has released the descriptor all the same.
+  const bool closed = ::close(fd) == 0 || errno == EINTR;
+  return closed && !failed_before;
+}
+
+bool prepare_process() {
+  bool filled = true;
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+      filled = fill_descriptor(fd) && filled;
+    }
+  }
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
+  return filled;
+}
+
+bool write_console(ConsoleStream stream, const std::string& text) {
+  const int fd = stream == ConsoleStream::output ? STDOUT_FILENO : STDERR_FILENO;
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
+    if (put < 0 && errno == EINTR) {
+      continue;
+    }
+    if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && wait_until_writable(fd)) {
+      continue;
+    }
+    if (put <= 0) {
+      return false;
+    }
+    done += static_cast<size_t>(put);
+  }
+  return true;
 }
 
 bool identity_of_path(const std::string& path, FileIdentity& id) {
@@ -211,6 +383,20 @@ bool identity_of_standard_output(FileIdentity& id) {
   }
   id = identity_from_stat(st);
   return true;
+}
+
+bool is_symbolic_link(const std::string& path) {
+  struct stat st;
+  return ::lstat(host_path(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool is_regular_file(const std::string& path) {
+  struct stat st;
+  return ::stat(host_path(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool names_follow_windows_rules() {
+  return false;
 }
 
 bool names_are_utf8() {

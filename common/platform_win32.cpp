@@ -4,6 +4,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -70,6 +71,16 @@ std::wstring system_path(const std::string& path) {
   return L"\\\\?\\" + full;
 }
 
+// The handle when its file type is `type` (wanted true) or is not `type` (wanted false); else
+// the handle is closed and INVALID_HANDLE_VALUE returned.
+HANDLE kept_when(HANDLE handle, DWORD type, bool wanted) {
+  if (handle == INVALID_HANDLE_VALUE || (GetFileType(handle) == type) == wanted) {
+    return handle;
+  }
+  CloseHandle(handle);
+  return INVALID_HANDLE_VALUE;
+}
+
 bool identity_of_handle(HANDLE handle, FileIdentity& id) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(handle, &info)) {
@@ -87,25 +98,35 @@ File::~File() {
   }
 }
 
-File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+File::File(File&& other) noexcept {
+  take_from(other);
+}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     if (is_open()) {
       CloseHandle(handle_of(handle_));
     }
-    handle_ = std::exchange(other.handle_, -1);
+    take_from(other);
   }
   return *this;
 }
 
+void File::take_from(File& other) {
+  handle_ = std::exchange(other.handle_, -1);
+  failed_ = std::exchange(other.failed_, false);
+  identity_known_ = std::exchange(other.identity_known_, false);
+  identity_ = other.identity_;
+}
+
 File File::open_for_reading(const std::string& path) {
-  // Without FILE_FLAG_BACKUP_SEMANTICS a directory cannot be opened, as wanted.
+  // Without FILE_FLAG_BACKUP_SEMANTICS a directory cannot be opened, as wanted. Only a file on
+  // a disk (or a disk volume) is kept: a pipe, the console or another device is refused.
   HANDLE handle =
       CreateFileW(system_path(path).c_str(), GENERIC_READ,
                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  return File(to_handle(handle));
+  return File(to_handle(kept_when(handle, FILE_TYPE_DISK, true)));
 }
 
 File File::create_for_writing(const std::string& path) {
@@ -114,17 +135,28 @@ File File::create_for_writing(const std::string& path) {
   return File(to_handle(handle));
 }
 
+File File::create_part_for_writing(const std::string& path) {
+  // A part's data must stay: a pipe is refused.
+  HANDLE handle = CreateFileW(system_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return File(to_handle(kept_when(handle, FILE_TYPE_PIPE, false)));
+}
+
 bool File::is_open() const {
   return handle_ != -1;
 }
 
 int64_t File::read(char* buffer, int64_t count) {
+  if (failed_) {
+    return -1;
+  }
   int64_t total = 0;
   while (total < count) {
     DWORD want = static_cast<DWORD>(count - total > 0x40000000 ? 0x40000000 : count - total);
     DWORD got = 0;
     if (!ReadFile(handle_of(handle_), buffer + total, want, &got, nullptr)) {
-      return total > 0 ? total : -1;
+      failed_ = true;
+      return -1;
     }
     if (got == 0) {
       break;
@@ -135,11 +167,15 @@ int64_t File::read(char* buffer, int64_t count) {
 }
 
 int64_t File::write(const char* buffer, int64_t count) {
+  if (failed_) {
+    return 0;
+  }
   int64_t total = 0;
   while (total < count) {
     DWORD want = static_cast<DWORD>(count - total > 0x40000000 ? 0x40000000 : count - total);
     DWORD put = 0;
     if (!WriteFile(handle_of(handle_), buffer + total, want, &put, nullptr) || put == 0) {
+      failed_ = true;
       break;
     }
     total += put;
@@ -178,7 +214,22 @@ bool File::identity(FileIdentity& id) const {
 
 bool File::close() {
   HANDLE handle = handle_of(std::exchange(handle_, -1));
-  return CloseHandle(handle) != 0;
+  const bool failed_before = std::exchange(failed_, false);
+  identity_known_ = false;
+  return CloseHandle(handle) != 0 && !failed_before;
+}
+
+bool prepare_process() {
+  // The files of a run are reached through handles of their own, which never take the place of
+  // a missing standard stream, and Windows has no SIGPIPE or SIGXFSZ: nothing to prepare.
+  return true;
+}
+
+bool write_console(ConsoleStream stream, const std::string& text) {
+  // Through the C stream, whose text mode gives the console its carriage return plus line feed.
+  std::FILE* file = stream == ConsoleStream::output ? stdout : stderr;
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  return std::fflush(file) == 0 && written;
 }
 
 bool identity_of_path(const std::string& path, FileIdentity& id) {
@@ -199,6 +250,21 @@ bool identity_of_standard_output(FileIdentity& id) {
     return false;
   }
   return identity_of_handle(handle, id);
+}
+
+bool is_symbolic_link(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(system_path(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+bool is_regular_file(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(system_path(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
+bool names_follow_windows_rules() {
+  return true;
 }
 
 bool names_are_utf8() {

@@ -4,14 +4,15 @@
 
 #include "console.h"
 
-std::unique_ptr<char[]> allocate_transfer_buffer() {
+std::unique_ptr<char[]> allocate_transfer_buffer(ProgressStream progress) {
   std::unique_ptr<char[]> buffer(new (std::nothrow) char[kTransferBufferSize]);
   if (!buffer) {
     print_err("Fatal error, unable to allocate memory block of %ld bytes\n",
               static_cast<long>(kTransferBufferSize));
     return nullptr;
   }
-  print_out("Using buffer size of %ld bytes.\n", static_cast<long>(kTransferBufferSize));
+  print_progress(progress, "Using buffer size of %ld bytes.\n",
+                 static_cast<long>(kTransferBufferSize));
   return buffer;
 }
 

@@ -1,7 +1,9 @@
 #include "join_run.h"
 
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "console.h"
 #include "part_header.h"
@@ -9,6 +11,7 @@
 #include "path_prompt.h"
 #include "platform.h"
 #include "run_messages.h"
+#include "stored_name.h"
 
 namespace {
 
@@ -17,37 +20,128 @@ struct PartSet {
   FirstPartPath first_path;      // directory prefix, base name, part extension
   FirstPartHeader first_header;  // name field, part count, header length
   std::string output_filename;
+  std::string shown_output_filename;  // as printed: a name from part 01 with its control bytes
+                                      // escaped
+  int64_t first_part_size = 0;        // part 01's size, header included
 };
 
-// Reads the start of a part file and takes its header from it.
-std::string read_header_bytes(platform::File& part) {
+// One part of the set, open for reading.
+struct OpenPart {
+  platform::File file;
+  std::string path;  // as composed from the output directory; for part 01 it only names it
+  size_t header_length = 0;
+  int64_t size = 0;  // the whole file, header included
+  int64_t data_size() const { return size - static_cast<int64_t>(header_length); }
+};
+
+// Reads the start of a part file and takes its header from it. False when the file cannot be
+// read (a file that is shorter than a header is not a failure: it gives a short header).
+bool read_header_bytes(platform::File& part, std::string& header) {
   char start[kMaxHeaderLength];
-  int64_t got = part.read(start, static_cast<int64_t>(kMaxHeaderLength));
+  const int64_t got = part.read(start, static_cast<int64_t>(kMaxHeaderLength));
   if (got < 0) {
-    got = 0;
+    return false;
   }
-  return std::string(take_header(std::string_view(start, static_cast<size_t>(got))));
+  header = std::string(take_header(std::string_view(start, static_cast<size_t>(got))));
+  return true;
 }
 
-// A name that the output file may take in the current directory without leaving it.
-bool is_plain_file_name(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of("/\\:") == std::string::npos;
+void print_would_overwrite_part(const PartSet& set, const std::string& part_path) {
+  print_err(
+      "Fatal error, output file %s would overwrite the part %s; name another output file with "
+      "-filename.\n",
+      set.shown_output_filename.c_str(), part_path.c_str());
+}
+
+// Opens part 01 under the path given on the command line and checks its header. Prints the
+// refusal and returns false when it is not the first part of a set.
+bool open_first_part(const JoinSettings& settings, PartSet& set, OpenPart& first) {
+  const std::string& path = settings.first_part_path;
+  first.file = platform::File::open_for_reading(path);
+  if (!first.file.is_open()) {
+    print_open_for_input_failed(path);
+    return false;
+  }
+  std::string header;
+  if (!read_header_bytes(first.file, header)) {
+    print_read_failed(path);
+    return false;
+  }
+  if (check_first_part_header(header, set.first_header) != FirstHeaderCheck::ok) {
+    print_err("Fatal error, no split header in file %s\n", path.c_str());
+    return false;
+  }
+  first.header_length = set.first_header.length;
+  first.size = first.file.size();
+  if (first.size < 0) {
+    print_open_for_input_failed(path);
+    return false;
+  }
+  set.first_part_size = first.size;
+  return true;
+}
+
+// A set holds 1 to 99 parts. The count is judged as written, before the 16-bit reduction, so
+// that 65537 is not taken for 1. Prints the refusal and returns false for any other count.
+bool part_count_is_possible(const PartSet& set, const std::string& first_part_path) {
+  const int64_t count = set.first_header.written_part_count;
+  if (count > kMaxParts) {
+    print_err(
+        "Fatal error, %s announces %lld parts, more than the 99 a set can hold; it cannot be "
+        "joined.\n",
+        first_part_path.c_str(), static_cast<long long>(count));
+    return false;
+  }
+  if (count < 1) {
+    print_err(
+        "Fatal error, %s announces %lld parts, but a set holds at least 1; its header is "
+        "damaged and the set cannot be joined.\n",
+        first_part_path.c_str(), static_cast<long long>(count));
+    return false;
+  }
+  return true;
+}
+
+// The splitter writes every part but the last exactly as long as part 01, and the last no
+// longer: a part that breaks this was cut short or grown on its way. Prints the refusal and
+// returns false for such a part. Sets of one part have nothing to compare.
+bool part_has_the_size_of_its_set(const PartSet& set, int16_t number, const OpenPart& part) {
+  const int16_t count = set.first_header.part_count;
+  if (count < 2 || number == 1) {
+    return true;
+  }
+  const long long size = static_cast<long long>(part.size);
+  const long long first_size = static_cast<long long>(set.first_part_size);
+  if (number < count && part.size != set.first_part_size) {
+    print_err(
+        "Fatal error, part %s is %lld bytes long where it should be %lld bytes, the size of "
+        "part 01; copy that part again from the set.\n",
+        part.path.c_str(), size, first_size);
+    return false;
+  }
+  if (number == count && part.size > set.first_part_size) {
+    print_err(
+        "Fatal error, part %s is %lld bytes long where the last part should be at most %lld "
+        "bytes, the size of part 01; copy that part again from the set.\n",
+        part.path.c_str(), size, first_size);
+    return false;
+  }
+  return true;
 }
 
 // Checks the header of part `number` (2 and on). Prints the refusal and returns false when the
 // part does not belong at this place in the set.
-bool check_later_part(platform::File& part, const PartSet& set, int16_t number,
-                      const std::string& part_path, size_t& header_length) {
-  const std::string header = read_header_bytes(part);
-  switch (check_continuation_header(header, set.first_header.name_field, number, header_length)) {
+bool part_belongs_here(const std::string& header, const PartSet& set, int16_t number,
+                       OpenPart& part) {
+  switch (
+      check_continuation_header(header, set.first_header.name_field, number, part.header_length)) {
     case ContinuationHeaderCheck::ok:
       return true;
     case ContinuationHeaderCheck::bad_header:
-      print_err("Fatal error, bad header in file %s\n", part_path.c_str());
+      print_err("Fatal error, bad header in file %s\n", part.path.c_str());
       return false;
     case ContinuationHeaderCheck::name_mismatch:
-      print_err("Fatal error, split file %s does not match.\n", part_path.c_str());
+      print_err("Fatal error, split file %s does not match.\n", part.path.c_str());
       return false;
     case ContinuationHeaderCheck::incorrect_part:
       print_err("Fatal error, incorrect part.\n");
@@ -56,69 +150,33 @@ bool check_later_part(platform::File& part, const PartSet& set, int16_t number,
   return false;
 }
 
-void print_would_overwrite_part(const std::string& output_filename, const std::string& part_path) {
-  print_err(
-      "Fatal error, output file %s would overwrite the part %s; name another output file with "
-      "-filename.\n",
-      output_filename.c_str(), part_path.c_str());
-}
-
-// Before the output file is created or emptied: refuses an output file that is a part of the
-// set, by file identity. Part 01 is the open file; later parts are looked for where a run that
-// asks no questions will open them.
-bool output_is_not_a_part(const PartSet& set, const JoinSettings& settings,
-                          const platform::File& first_part, const std::string& output_directory) {
-  platform::FileIdentity output_id;
-  if (!platform::identity_of_path(set.output_filename, output_id)) {
+// Asks for the directory of part `number` when the run is interactive; part 01 is never asked
+// for. Prints the fatal message and returns false when the input ends before an answer.
+bool directory_is_known(const JoinSettings& settings, const PartSet& set, int16_t number,
+                        std::string& output_directory) {
+  if (!settings.interactive || number < 2) {
     return true;
   }
-  platform::FileIdentity part_id;
-  if (first_part.identity(part_id) && part_id == output_id) {
-    print_would_overwrite_part(set.output_filename, settings.first_part_path);
-    return false;
-  }
-  if (settings.interactive) {
-    return true;
-  }
-  for (int number = 2; number <= set.first_header.part_count; ++number) {
-    const std::string part_path =
-        compose_part_path(output_directory, set.first_path.base_name,
-                          two_digit_number(static_cast<int16_t>(number)), set.first_path.extension);
-    if (platform::path_names_file(part_path, output_id)) {
-      print_would_overwrite_part(set.output_filename, part_path);
-      return false;
-    }
-  }
-  return true;
-}
-
-// One part of the set, open for reading at its first data byte's place in the header.
-struct OpenPart {
-  platform::File file;
-  std::string path;  // as composed from the output directory; for part 01 it only names it
-  size_t header_length = 0;
-};
-
-// Asks for the part's directory when interactive, then opens part `number` and checks its
-// header; part 01 is the file already open. A part that is the output file is refused. Prints
-// the refusal and returns false when the part cannot be used.
-bool open_part(int16_t number, const JoinSettings& settings, const PartSet& set,
-               platform::File& first_part, std::string& output_directory,
-               const platform::FileIdentity* output_id, OpenPart& part) {
   const std::string two_digits = two_digit_number(number);
-  if (settings.interactive && number >= 2 &&
-      !ask_part_directory(set.first_path.base_name, two_digits, set.first_path.extension,
-                          output_directory)) {
-    print_no_answer(set.first_path.base_name, two_digits, set.first_path.extension);
-    return false;
-  }
-  part.path = compose_part_path(output_directory, set.first_path.base_name, two_digits,
-                                set.first_path.extension);
-  if (number == 1) {
-    part.file = std::move(first_part);
-    part.header_length = set.first_header.length;
+  if (ask_part_directory(set.first_path.base_name, two_digits, set.first_path.extension,
+                         output_directory)) {
     return true;
   }
+  print_no_answer(set.first_path.base_name, two_digits, set.first_path.extension);
+  return false;
+}
+
+std::string part_path(const PartSet& set, const std::string& output_directory, int16_t number) {
+  return compose_part_path(output_directory, set.first_path.base_name, two_digit_number(number),
+                           set.first_path.extension);
+}
+
+// Opens part `number` (2 and on) in the output directory and checks its header. A part that is
+// the output file (`output_id`, when one exists) is refused. Prints the refusal and returns
+// false when the part cannot be used.
+bool open_later_part(int16_t number, const PartSet& set, const std::string& output_directory,
+                     const platform::FileIdentity* output_id, OpenPart& part) {
+  part.path = part_path(set, output_directory, number);
   part.file = platform::File::open_for_reading(part.path);
   if (!part.file.is_open()) {
     print_open_for_input_failed(part.path);
@@ -126,16 +184,100 @@ bool open_part(int16_t number, const JoinSettings& settings, const PartSet& set,
   }
   platform::FileIdentity part_id;
   if (output_id != nullptr && part.file.identity(part_id) && part_id == *output_id) {
-    print_would_overwrite_part(set.output_filename, part.path);
+    print_would_overwrite_part(set, part.path);
     return false;
   }
-  return check_later_part(part.file, set, number, part.path, part.header_length);
+  std::string header;
+  if (!read_header_bytes(part.file, header)) {
+    print_read_failed(part.path);
+    return false;
+  }
+  if (!part_belongs_here(header, set, number, part)) {
+    return false;
+  }
+  part.size = part.file.size();
+  if (part.size < 0) {
+    print_open_for_input_failed(part.path);
+    return false;
+  }
+  return true;
 }
 
-struct Copy {
-  int64_t last_read = 0;
-  int64_t last_written = 0;
-  bool any_chunk = false;
+// True when standard output writes to the output file itself (a pipe or a file given as
+// /dev/stdout, say): progress lines must then keep out of the data.
+bool output_is_standard_output(const std::string& output_filename) {
+  platform::FileIdentity output_id, standard_output_id;
+  return platform::identity_of_path(output_filename, output_id) &&
+         platform::identity_of_standard_output(standard_output_id) &&
+         output_id == standard_output_id;
+}
+
+// True when an existing regular file at the output path begins with a header of this set: it
+// is a part of the set (a copy or a link of one), which emptying it would destroy.
+bool output_holds_a_part(const PartSet& set) {
+  if (!platform::is_regular_file(set.output_filename)) {
+    return false;
+  }
+  platform::File existing = platform::File::open_for_reading(set.output_filename);
+  std::string header;
+  return existing.is_open() && read_header_bytes(existing, header) &&
+         header_names_set(header, set.first_header.name_field);
+}
+
+int run_information(const JoinSettings& settings, PartSet& set, OpenPart& first,
+                    std::string output_directory) {
+  print_out("%s", kJoinBanner);
+  print_out("Information :\n\n");
+  print_out("    Output filename is %s", set.shown_output_filename.c_str());
+  print_out("\n");
+  int64_t data_total = 0;
+  for (int16_t number = 1; number <= set.first_header.part_count; ++number) {
+    OpenPart part;
+    if (number == 1) {
+      part = std::move(first);
+      part.path = part_path(set, output_directory, number);
+    } else if (!directory_is_known(settings, set, number, output_directory) ||
+               !open_later_part(number, set, output_directory, nullptr, part)) {
+      return 1;
+    }
+    print_out("    %s...%lld bytes\n", part.path.c_str(), static_cast<long long>(part.data_size()));
+    if (!part_has_the_size_of_its_set(set, number, part)) {
+      return 1;
+    }
+    data_total += part.data_size();
+    part.file.close();
+  }
+  print_out("\nTotal of %lld bytes contained in %d files.\n", static_cast<long long>(data_total),
+            static_cast<int>(set.first_header.part_count));
+  if (!standard_output_was_written()) {
+    print_err(
+        "Fatal error while writing standard output; the report could not be shown in full.\n");
+    return 1;
+  }
+  return 0;
+}
+
+// Opens and checks parts 02 to the last before the output file is touched, so that a set with
+// a missing, foreign, misplaced, damaged or resized part leaves every file as it was. Prints
+// the refusal and returns false at the first part that cannot be used.
+bool open_remaining_parts(const PartSet& set, const std::string& output_directory,
+                          const platform::FileIdentity* existing_output_id,
+                          std::vector<OpenPart>& parts) {
+  for (int16_t number = 2; number <= set.first_header.part_count; ++number) {
+    OpenPart part;
+    if (!open_later_part(number, set, output_directory, existing_output_id, part) ||
+        !part_has_the_size_of_its_set(set, number, part)) {
+      return false;
+    }
+    parts.push_back(std::move(part));
+  }
+  return true;
+}
+
+enum class CopyOutcome {
+  complete,
+  fell_short,   // a chunk did not reach the output in full
+  read_failed,  // the part could not be read
 };
 
 // Moves the part's whole chunks of 32768 bytes, from `read_position` on, to the output file
@@ -152,68 +294,94 @@ int64_t copy_whole_chunks(platform::File& part, platform::File& output, int64_t 
 
 // Appends the data of one part, from `read_position` to `end_position`, to the output file:
 // what the host copies by itself first, then chunk by chunk through the transfer buffer, which
-// meets any failure of the host's copy again. False when a chunk fell short while data remained.
-bool copy_part_data(platform::File& part, platform::File& output, char* buffer,
-                    int64_t read_position, int64_t end_position, int64_t& bytes_written,
-                    Copy& copy) {
+// meets any failure of the host's copy again. A chunk fell short when fewer bytes than a full
+// buffer were stored while more remained (a failed write, or a part that ended early), or when
+// the last chunk stored fewer bytes than were read for it.
+CopyOutcome copy_part_data(platform::File& part, platform::File& output, char* buffer,
+                           int64_t read_position, int64_t end_position, int64_t& bytes_written) {
   const int64_t moved = copy_whole_chunks(part, output, read_position, end_position);
-  if (moved > 0) {
-    read_position += moved;
-    bytes_written += moved;
-    copy = Copy{kTransferBufferSize, kTransferBufferSize, true};
-  }
+  read_position += moved;
+  bytes_written += moved;
   for (int64_t remaining = end_position - read_position; remaining > 0;
        remaining = end_position - read_position) {
-    int64_t got = part.read(buffer, kTransferBufferSize);
+    const int64_t got = part.read(buffer, kTransferBufferSize);
     if (got < 0) {
-      got = 0;
+      return CopyOutcome::read_failed;
     }
     const int64_t stored = got > 0 ? output.write(buffer, got) : 0;
-    copy = Copy{got, stored, true};
-    if (stored < kTransferBufferSize && remaining > stored) {
-      return false;
+    if ((stored < kTransferBufferSize && remaining > stored) || stored < got) {
+      return CopyOutcome::fell_short;
     }
     read_position += got;
     bytes_written += stored;
   }
-  return true;
+  return CopyOutcome::complete;
 }
 
-int run_information(const JoinSettings& settings, PartSet& set, platform::File& first_part,
-                    std::string output_directory) {
-  print_out("%s", kJoinBanner);
-  print_out("Information :\n\n");
-  print_out("    Output filename is %s", set.output_filename.c_str());
-  print_out("\n");
-  int64_t data_total = 0;
-  for (int16_t number = 1; number <= set.first_header.part_count; ++number) {
-    OpenPart part;
-    if (!open_part(number, settings, set, first_part, output_directory, nullptr, part)) {
-      return 1;
-    }
-    const int64_t data_size = part.file.size() - static_cast<int64_t>(part.header_length);
-    print_out("    %s...%lld bytes\n", part.path.c_str(), static_cast<long long>(data_size));
-    data_total += data_size;
-    part.file.close();
+// Appends one part's data to the output file and closes the part. Prints the fatal message and
+// returns false when the data did not reach the output in full.
+bool append_part(OpenPart& part, platform::File& output, char* buffer, const PartSet& set,
+                 int64_t& bytes_written) {
+  const int64_t read_position = static_cast<int64_t>(part.header_length);
+  if (!part.file.seek(read_position)) {
+    print_read_failed(part.path);
+    return false;
   }
-  print_out("\nTotal of %lld bytes contained in %d files.\n", static_cast<long long>(data_total),
-            static_cast<int>(set.first_header.part_count));
-  return 0;
+  part.file.advise_sequential_read();
+  const CopyOutcome outcome =
+      copy_part_data(part.file, output, buffer, read_position, part.size, bytes_written);
+  part.file.close();
+  switch (outcome) {
+    case CopyOutcome::complete:
+      return true;
+    case CopyOutcome::read_failed:
+      print_read_failed(part.path);
+      return false;
+    case CopyOutcome::fell_short:
+      print_write_failed(set.shown_output_filename);
+      return false;
+  }
+  return false;
 }
 
-int run_rebuild(const JoinSettings& settings, PartSet& set, platform::File& first_part,
+int run_rebuild(const JoinSettings& settings, PartSet& set, OpenPart& first,
                 std::string output_directory) {
-  std::unique_ptr<char[]> buffer = allocate_transfer_buffer();
+  const ProgressStream progress = output_is_standard_output(set.output_filename)
+                                      ? ProgressStream::standard_error
+                                      : ProgressStream::standard_output;
+  std::unique_ptr<char[]> buffer = allocate_transfer_buffer(progress);
   if (!buffer) {
     return 1;
   }
 
-  if (!output_is_not_a_part(set, settings, first_part, output_directory)) {
+  // No join may empty a part of its own set: not part 01, not a later part under another name
+  // (a link), not a copy of one. A run that asks no questions checks every part first.
+  platform::FileIdentity existing_output_id;
+  const bool output_exists = platform::identity_of_path(set.output_filename, existing_output_id);
+  platform::FileIdentity first_id;
+  if (output_exists && first.file.identity(first_id) && first_id == existing_output_id) {
+    print_would_overwrite_part(set, settings.first_part_path);
     return 1;
   }
+  std::vector<OpenPart> parts;
+  parts.push_back(std::move(first));
+  parts.front().path = part_path(set, output_directory, 1);
+  if (!settings.interactive &&
+      !open_remaining_parts(set, output_directory, output_exists ? &existing_output_id : nullptr,
+                            parts)) {
+    return 1;
+  }
+  if (output_holds_a_part(set)) {
+    print_err(
+        "Fatal error, output file %s holds a part of the set being joined; name another output "
+        "file with -filename.\n",
+        set.shown_output_filename.c_str());
+    return 1;
+  }
+
   platform::File output = platform::File::create_for_writing(set.output_filename);
   if (!output.is_open()) {
-    print_open_for_output_failed(set.output_filename);
+    print_open_for_output_failed(set.shown_output_filename);
     return 1;
   }
   platform::FileIdentity output_id;
@@ -221,40 +389,58 @@ int run_rebuild(const JoinSettings& settings, PartSet& set, platform::File& firs
 
   int64_t bytes_written = 0;
   for (int16_t number = 1; number <= set.first_header.part_count; ++number) {
-    OpenPart opened;
-    if (!open_part(number, settings, set, first_part, output_directory,
-                   output_id_known ? &output_id : nullptr, opened)) {
+    const bool asked = settings.interactive && number >= 2;
+    if (asked) {
+      OpenPart part;
+      if (!directory_is_known(settings, set, number, output_directory) ||
+          !open_later_part(number, set, output_directory, output_id_known ? &output_id : nullptr,
+                           part)) {
+        return 1;
+      }
+      parts.push_back(std::move(part));
+    }
+    OpenPart& part = parts[static_cast<size_t>(number - 1)];
+    print_progress(progress, "Reading data from %s.....%lld bytes\n", part.path.c_str(),
+                   static_cast<long long>(part.data_size()));
+    if (asked && !part_has_the_size_of_its_set(set, number, part)) {
       return 1;
     }
-    platform::File& part = opened.file;
-    const std::string& part_path = opened.path;
-    const size_t header_length = opened.header_length;
-    const int64_t read_position = static_cast<int64_t>(header_length);
-    const int64_t end_position = part.size();
-    if (end_position < 0 || !part.seek(read_position)) {
-      print_open_for_input_failed(part_path);
-      return 1;
-    }
-    print_out("Reading data from %s.....%lld bytes\n", part_path.c_str(),
-              static_cast<long long>(end_position - read_position));
-    part.advise_sequential_read();
-    Copy copy;
-    const bool copied = copy_part_data(part, output, buffer.get(), read_position, end_position,
-                                       bytes_written, copy);
-    part.close();
-    if (!copied || (copy.any_chunk && copy.last_written < copy.last_read)) {
-      print_write_failed(set.output_filename);
+    if (!append_part(part, output, buffer.get(), set, bytes_written)) {
       return 1;
     }
   }
   if (!output.close()) {
-    print_write_failed(set.output_filename);
+    print_write_failed(set.shown_output_filename);
     return 1;
   }
   buffer.reset();
   print_err("%lld bytes written to file %s\n", static_cast<long long>(bytes_written),
-            set.output_filename.c_str());
+            set.shown_output_filename.c_str());
   return 0;
+}
+
+// The output name stored in part 01 is outside input: it must name a plain file in the current
+// directory, and never a symbolic link that would carry the data elsewhere. A name given with
+// -filename is the user's own and is used as given. Prints the refusal and returns false.
+bool stored_output_name_is_safe(const JoinSettings& settings, const PartSet& set) {
+  if (!settings.output_filename.empty()) {
+    return true;
+  }
+  if (!is_plain_file_name(set.output_filename, platform::names_follow_windows_rules())) {
+    print_err(
+        "Fatal error, the name %s stored in %s is not a plain file name; name the output file "
+        "with -filename.\n",
+        set.shown_output_filename.c_str(), settings.first_part_path.c_str());
+    return false;
+  }
+  if (platform::is_symbolic_link(set.output_filename)) {
+    print_err(
+        "Fatal error, the output file %s stored in %s is a symbolic link, which is not "
+        "followed; remove the link or name the output file with -filename.\n",
+        set.shown_output_filename.c_str(), settings.first_part_path.c_str());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -264,34 +450,23 @@ int run_join(const JoinSettings& settings) {
   set.first_path = decompose_first_part_path(settings.first_part_path);
   const std::string output_directory = set.first_path.directory_prefix;
 
-  platform::File first_part = platform::File::open_for_reading(settings.first_part_path);
-  if (!first_part.is_open()) {
-    print_open_for_input_failed(settings.first_part_path);
+  OpenPart first;
+  if (!open_first_part(settings, set, first) ||
+      !part_count_is_possible(set, settings.first_part_path)) {
     return 1;
   }
-  const std::string header = read_header_bytes(first_part);
-  if (check_first_part_header(header, set.first_header) != FirstHeaderCheck::ok) {
-    print_err("Fatal error, no split header in file %s\n", settings.first_part_path.c_str());
-    return 1;
+  if (settings.output_filename.empty()) {
+    set.output_filename = set.first_header.name_field;
+    set.shown_output_filename = printable_name(set.output_filename);
+  } else {
+    set.output_filename = settings.output_filename;
+    set.shown_output_filename = settings.output_filename;
   }
-  if (set.first_header.part_count > kMaxParts) {
-    print_err(
-        "Fatal error, %s announces %d parts, more than the 99 a set can hold; it cannot be "
-        "joined.\n",
-        settings.first_part_path.c_str(), static_cast<int>(set.first_header.part_count));
-    return 1;
-  }
-  set.output_filename =
-      settings.output_filename.empty() ? set.first_header.name_field : settings.output_filename;
   if (settings.information) {
-    return run_information(settings, set, first_part, output_directory);
+    return run_information(settings, set, first, output_directory);
   }
-  if (settings.output_filename.empty() && !is_plain_file_name(set.output_filename)) {
-    print_err(
-        "Fatal error, the name %s stored in %s is not a plain file name; name the output file "
-        "with -filename.\n",
-        set.output_filename.c_str(), settings.first_part_path.c_str());
+  if (!stored_output_name_is_safe(settings, set)) {
     return 1;
   }
-  return run_rebuild(settings, set, first_part, output_directory);
+  return run_rebuild(settings, set, first, output_directory);
 }

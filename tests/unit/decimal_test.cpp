@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace {
 
 struct DecimalCase {
@@ -19,6 +21,30 @@ TEST(ReadDecimal, TakesSignAndDigitsAfterBlanksAndKeepsLow16Bits) {
   };
   for (const DecimalCase& c : cases) {
     EXPECT_EQ(read_decimal(c.text), c.value) << "text \"" << c.text << "\"";
+  }
+}
+
+struct UnreducedCase {
+  const char* text;
+  int64_t value;
+};
+
+TEST(ReadDecimalUnreduced, KeepsTheWholeNumberSoThatWrappedCountsShow) {
+  const UnreducedCase cases[] = {
+      {"", 0},
+      {"x", 0},
+      {"3=0|", 3},
+      {" +99", 99},
+      {"-1", -1},
+      {"0", 0},
+      {"65536", 65536},
+      {"65537", 65537},
+      {"-70000", -70000},
+      {"99999999999999999999", INT64_MAX},
+      {"-99999999999999999999", -INT64_MAX},
+  };
+  for (const UnreducedCase& c : cases) {
+    EXPECT_EQ(read_decimal_unreduced(c.text), c.value) << "text \"" << c.text << "\"";
   }
 }
 

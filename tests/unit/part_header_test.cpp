@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -107,6 +108,23 @@ TEST(ContinuationHeaderCheck, TestsTagThenNameThenNumber) {
     if (c.result == R::ok) {
       EXPECT_EQ(length, std::string(c.header).size()) << c.header;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HeaderNamesSet, TellsAPartOfTheSetByItsNameFieldWhateverItsNumber) {
+  const std::pair<std::string, bool> cases[] = {
+      {"Split:R.TXT=3=0|", true}, {"Split:R.TXT=0=x|", true}, {"Sp:R.TXT=03|", true},
+      {"Sp:R.TXT=77|", true},     {"Sp:R.TXT=|", true},       {"Split:Q.TXT=3=0|", false},
+      {"Sp:r.txt=02|", false},    {"Sp:R.TXT=02", false},     {"Sp:R.TXT", false},
+      {"Split:R.TXT=3", false},   {"R.TXT", false},           {"", false},
+      {"xSp:R.TXT=02|", false},
+  };
+  for (const auto& [header, is_part] : cases) {
+    EXPECT_EQ(header_names_set(header, "R.TXT"), is_part) << header;
   }
 }
 
