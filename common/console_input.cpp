@@ -1,5 +1,6 @@
 // Line input from standard input, the same on every host: the C streams already give a line end
 // as '\n' (a Windows console's carriage return plus line feed included).
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -7,7 +8,7 @@
 
 namespace platform {
 
-bool read_console_line(std::string& line) {
+ConsoleLine read_console_line(std::string& line) {
   std::fflush(stdout);
   line.clear();
   // Enough to tell an acceptable answer from one that is too long; the rest is read and dropped.
@@ -15,11 +16,19 @@ bool read_console_line(std::string& line) {
   // A Ctrl-Z ends the input for good: nothing after it is read, not even the rest of its line.
   static bool input_ended = false;
   if (input_ended) {
-    return false;
+    return ConsoleLine::ended;
   }
   bool got_any = false;
   for (;;) {
-    int c = std::getchar();
+    const int c = std::getchar();
+    if (c == EOF && std::ferror(stdin)) {
+      if (errno != EINTR) {
+        return ConsoleLine::failed;
+      }
+      // A signal broke the wait: nothing was read, so ask again.
+      std::clearerr(stdin);
+      continue;
+    }
     if (c == EOF || c == 0x1A) {
       input_ended = c == 0x1A;
       break;
@@ -35,7 +44,7 @@ bool read_console_line(std::string& line) {
   if (!line.empty() && line.back() == '\r') {
     line.pop_back();
   }
-  return got_any;
+  return got_any ? ConsoleLine::read : ConsoleLine::ended;
 }
 
 }  // namespace platform

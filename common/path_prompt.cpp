@@ -4,10 +4,28 @@
 
 #include "console.h"
 #include "platform.h"
+#include "run_messages.h"
+
+namespace {
+
+// Set when standard input could not be read (not an end of input) at a question.
+bool answer_unreadable = false;
+
+bool is_control_byte(char c) {
+  const unsigned char byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7F;
+}
+
+}  // namespace
 
 bool apply_path_answer(std::string_view answer, std::string& output_directory) {
   if (answer.find(' ') != std::string_view::npos) {
     return false;
+  }
+  for (char c : answer) {
+    if (is_control_byte(c)) {
+      return false;
+    }
   }
   if (answer.empty()) {
     return true;
@@ -34,8 +52,14 @@ bool ask_part_directory(std::string_view base_name, std::string_view two_digits,
               static_cast<int>(part_extension.size()), part_extension.data(),
               shown_default.c_str());
     std::string line;
-    if (!platform::read_console_line(line)) {
-      return false;
+    switch (platform::read_console_line(line)) {
+      case platform::ConsoleLine::read:
+        break;
+      case platform::ConsoleLine::ended:
+        return false;
+      case platform::ConsoleLine::failed:
+        answer_unreadable = true;
+        return false;
     }
     if (apply_path_answer(line, output_directory)) {
       return true;
@@ -46,6 +70,10 @@ bool ask_part_directory(std::string_view base_name, std::string_view two_digits,
 
 void print_no_answer(std::string_view base_name, std::string_view two_digits,
                      std::string_view part_extension) {
+  if (answer_unreadable) {
+    print_read_failed("standard input");
+    return;
+  }
   const std::string part_name =
       std::string(base_name) + std::string(two_digits) + std::string(part_extension);
   print_err(

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "console.h"
+#include "platform.h"
 
 std::unique_ptr<char[]> allocate_transfer_buffer(ProgressStream progress) {
   std::unique_ptr<char[]> buffer(new (std::nothrow) char[kTransferBufferSize]);
@@ -30,4 +31,14 @@ void print_write_failed(const std::string& path) {
 
 void print_read_failed(const std::string& path) {
   print_err("Fatal error while reading %s\n", path.c_str());
+}
+
+bool prepare_process_for_run() {
+  if (platform::prepare_process()) {
+    return true;
+  }
+  print_err(
+      "Fatal error, a closed standard input, output or error cannot be opened on the null "
+      "device; start the program with all three open.\n");
+  return false;
 }

@@ -23,3 +23,7 @@ void print_open_for_output_failed(const std::string& path);
 void print_write_failed(const std::string& path);
 // "Fatal error while reading <path>": the file could not be read (not an early end of file).
 void print_read_failed(const std::string& path);
+
+// Prepares the process for a run (the standard descriptors and the signals of the platform
+// layer). Prints the fatal message and returns false when that cannot be done.
+bool prepare_process_for_run();

@@ -26,9 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool accepted = apply_path_answer(answer, directory);
 
   const bool holds_blank = answer.find(' ') != std::string_view::npos;
+  bool holds_control_byte = false;
+  for (char c : answer) {
+    holds_control_byte |= static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+  }
   const size_t new_length =
       answer.size() + (answer.empty() || ends_a_directory(answer.back()) ? 0 : 1);
-  FUZZ_CHECK(accepted == (!holds_blank && new_length <= kMaxAnswerLength));
+  FUZZ_CHECK(accepted == (!holds_blank && !holds_control_byte && new_length <= kMaxAnswerLength));
   if (!accepted || answer.empty()) {
     FUZZ_CHECK(directory == before);
     return 0;

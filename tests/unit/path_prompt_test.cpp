@@ -24,7 +24,13 @@ TEST(PathAnswer, AppendsABackslashUnlessTheAnswerEndsWithOneOrAColon) {
       {"", "", true, ""},
       {"A:", "A:\\MY DIR", false, "A:"},
       {"A:", "   ", false, "A:"},
-      {"", "A:\t", true, "A:\t\\"},  // a tab is not a blank
+      {"A:", "A:\t", false, "A:"},  // a tab is no blank, but a control byte
+      {"A:", std::string("x\0", 2), false, "A:"},
+      {"A:", "B:\x1b[2J", false, "A:"},
+      {"A:", "B:\x7f", false, "A:"},
+      {"A:", "B:\r", false, "A:"},
+      {"A:", "\x1f", false, "A:"},
+      {"", "\xc3\xa9T\xc3\xa9", true, "\xc3\xa9T\xc3\xa9\\"},  // bytes above 0x7F are no control
       {"", std::string(254, 'd'), true, std::string(254, 'd') + "\\"},
       {"", std::string(255, 'd'), false, ""},  // the appended '\' would pass 255
       {"", std::string(254, 'd') + ":", true, std::string(254, 'd') + ":"},
