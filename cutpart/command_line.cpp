@@ -2,11 +2,24 @@
 
 #include "console.h"
 #include "decimal.h"
+#include "help_request.h"
 #include "option_match.h"
 
 namespace {
 
 constexpr size_t kMinimumOptionLength = 2;
+
+// The usage screen, naming the program as it was started.
+std::string usage_screen(const std::string& program_name) {
+  return "\n\n"
+         "Usage : " +
+         program_name +
+         " [options] <filename>\n\n"
+         "Options (can be abbreviated) :\n"
+         "    -filesize     [filesize in K]          default = 1420\n"
+         "    -path         [new path]\n"
+         "    -interactive\n";
+}
 
 int32_t part_size_from_kilobytes(const std::string& value) {
   return static_cast<int32_t>(read_decimal(value)) * 1024;
@@ -64,10 +77,10 @@ void print_split_usage(SplitCommandLineError error, const std::string& program_n
     case SplitCommandLineError::name_not_last:
       break;
   }
-  print_err("\n\n");
-  print_err("Usage : %s [options] <filename>\n\n", program_name.c_str());
-  print_err("Options (can be abbreviated) :\n");
-  print_err("    -filesize     [filesize in K]          default = 1420\n");
-  print_err("    -path         [new path]\n");
-  print_err("    -interactive\n");
+  print_err("%s", usage_screen(program_name).c_str());
+}
+
+bool answer_split_help_request(const std::vector<std::string>& arguments) {
+  return answer_help_request(arguments, {"-filesize", "-path", "-interactive"}, "cutpart",
+                             usage_screen);
 }

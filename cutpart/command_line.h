@@ -30,3 +30,7 @@ SplitCommandLineError parse_split_command_line(const std::vector<std::string>& a
 
 // Prints the message that goes with the error, then the usage screen, on standard error.
 void print_split_usage(SplitCommandLineError error, const std::string& program_name);
+
+// Answers --help, -h or -? alone with the usage screen on standard output, and --version alone
+// with the line "cutpart <version>". True when the command line was one of them.
+bool answer_split_help_request(const std::vector<std::string>& arguments);

@@ -7,6 +7,9 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv, argv + argc);
+  if (answer_split_help_request(arguments)) {
+    return 0;
+  }
   SplitSettings settings;
   SplitCommandLineError error = parse_split_command_line(arguments, settings);
   if (error != SplitCommandLineError::none) {

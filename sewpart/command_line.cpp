@@ -1,7 +1,22 @@
 #include "command_line.h"
 
 #include "console.h"
+#include "help_request.h"
 #include "option_match.h"
+
+namespace {
+
+// The usage screen, naming the program as it was started.
+std::string usage_screen(const std::string& program_name) {
+  return std::string(kJoinBanner) + "Usage : " + program_name +
+         " [options] <filename>\n\n"
+         "Options (can be abbreviated) :\n"
+         "    -filename     [new filename]\n"
+         "    -interactive\n"
+         "    -info\n";
+}
+
+}  // namespace
 
 JoinCommandLineError parse_join_command_line(const std::vector<std::string>& arguments,
                                              JoinSettings& settings) {
@@ -47,10 +62,10 @@ void print_join_usage(JoinCommandLineError error, const std::string& program_nam
     case JoinCommandLineError::path_not_last:
       break;
   }
-  print_err("%s", kJoinBanner);
-  print_err("Usage : %s [options] <filename>\n\n", program_name.c_str());
-  print_err("Options (can be abbreviated) :\n");
-  print_err("    -filename     [new filename]\n");
-  print_err("    -interactive\n");
-  print_err("    -info\n");
+  print_err("%s", usage_screen(program_name).c_str());
+}
+
+bool answer_join_help_request(const std::vector<std::string>& arguments) {
+  return answer_help_request(arguments, {"-filename", "-interactive", "-info"}, "sewpart",
+                             usage_screen);
 }

@@ -27,5 +27,9 @@ JoinCommandLineError parse_join_command_line(const std::vector<std::string>& arg
 // Prints the message that goes with the error, then the usage screen, on standard error.
 void print_join_usage(JoinCommandLineError error, const std::string& program_name);
 
+// Answers --help, -h or -? alone with the usage screen on standard output, and --version alone
+// with the line "sewpart <version>". True when the command line was one of them.
+bool answer_join_help_request(const std::vector<std::string>& arguments);
+
 // The two lines that open both the usage screen and the information report.
 inline constexpr const char* kJoinBanner = "\n\n";

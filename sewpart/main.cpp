@@ -8,6 +8,9 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv, argv + argc);
+  if (answer_join_help_request(arguments)) {
+    return 0;
+  }
   JoinSettings settings;
   JoinCommandLineError error = parse_join_command_line(arguments, settings);
   if (error != JoinCommandLineError::none) {
