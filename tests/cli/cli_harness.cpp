@@ -193,6 +193,18 @@ RunResult run(const std::string& program, const std::vector<std::string>& argume
   std::fflush(input);
   std::rewind(input);
 
+  int input_pipe[2] = {-1, -1};
+  if (options.input_through_pipe) {
+    // A pipe holds 64 KiB before a writer waits: the input is written in full before the start.
+    if (pipe(input_pipe) != 0 || write(input_pipe[1], options.input.value_or("").data(),
+                                       options.input.value_or("").size()) !=
+                                     static_cast<ssize_t>(options.input.value_or("").size())) {
+      ADD_FAILURE() << "input pipe: " << std::strerror(errno);
+      return {};
+    }
+    close(input_pipe[1]);
+  }
+
   int out_pipe[2], err_pipe[2];
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) {
     ADD_FAILURE() << "pipe: " << std::strerror(errno);
@@ -201,13 +213,20 @@ RunResult run(const std::string& program, const std::vector<std::string>& argume
   std::fflush(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
-    dup2(fileno(input), 0);
+    dup2(options.input_through_pipe ? input_pipe[0] : fileno(input), 0);
     dup2(out_pipe[1], 1);
     dup2(err_pipe[1], 2);
     close(out_pipe[0]);
     close(err_pipe[0]);
     if (chdir(cwd.c_str()) != 0) {
       _exit(126);
+    }
+    if (options.output_file) {
+      const int output = open(options.output_file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      if (output < 0 || dup2(output, 1) < 0) {
+        _exit(126);
+      }
+      close(output);
     }
     if (options.file_size_limit >= 0) {
       signal(SIGXFSZ, SIG_IGN);
@@ -221,6 +240,9 @@ RunResult run(const std::string& program, const std::vector<std::string>& argume
   close(out_pipe[1]);
   close(err_pipe[1]);
   std::fclose(input);
+  if (options.input_through_pipe) {
+    close(input_pipe[0]);
+  }
   RunResult result;
   drain(out_pipe[0], err_pipe[0], result.out, result.err);
   int wait_status = 0;

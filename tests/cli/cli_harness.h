@@ -28,6 +28,11 @@ struct RunResult {
 struct RunOptions {
   std::optional<std::string> input;  // standard input; none: an empty, closed input
   int64_t file_size_limit = -1;      // RLIMIT_FSIZE for the program, SIGXFSZ ignored
+  // Standard output goes to this file (relative to the test directory; "/dev/full" works too)
+  // instead of being captured; RunResult::out is then empty.
+  std::optional<std::string> output_file;
+  // Standard input is a pipe holding `input` (at most 64 KiB) instead of a file.
+  bool input_through_pipe = false;
 };
 
 std::string cutpart_program();

@@ -1,0 +1,471 @@
+// The joiner on damaged, short and hostile sets: whatever a part file holds, a refused join
+// leaves every file as it was, a set whose parts were cut short or grown never passes, a name
+// stored in a part can neither leave the current directory, write through a link, nor reach
+// the terminal raw, and a join into standard output keeps the stream clean.
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cli_harness.h"
+
+namespace cli {
+namespace {
+
+const std::string kUsingBuffer = "Using buffer size of 32768 bytes.\n";
+
+class JoinSafety : public CliTest {
+ protected:
+  void SetUp() override {
+    CliTest::SetUp();
+    letter_ = pattern_bytes(30000, 17);
+  }
+
+  // The three parts of a 30000-byte LETTER.DOC cut at the default part size: 12288, 12288 and
+  // 5479 bytes.
+  void write_letter_set() {
+    for (int number = 1; number <= 3; ++number) {
+      write_file(letter_part_name(number), letter_part(letter_, number));
+    }
+  }
+
+  static std::string letter_part_name(int number) {
+    return "LETTER0" + std::to_string(number) + ".spt";
+  }
+
+  void skip_unless_posix_host() {
+    if (testing_windows_build()) {
+      GTEST_SKIP() << "needs POSIX links, devices or pipes";
+    }
+  }
+
+  std::string letter_;
+};
+
+std::string info_report(const std::string& output_name, const std::vector<std::string>& lines) {
+  std::string report = "\n\nInformation :\n\n    Output filename is " + output_name + "\n";
+  for (const std::string& line : lines) {
+    report += "    " + line + "\n";
+  }
+  return report;
+}
+
+// A set that cannot be joined as it stands. The join checks every part before it touches the
+// output, so the existing LETTER.DOC survives; -info reports the parts up to the refusal.
+struct SetDamage {
+  const char* name;
+  int part;                                               // the part damaged or removed
+  std::function<std::string(const std::string&)> damage;  // null: the part is missing
+  std::string message;
+  std::vector<std::string> info_lines;  // what -info shows before the message
+};
+
+std::string cut_to(const std::string& bytes, size_t size) {
+  return bytes.substr(0, size);
+}
+
+const std::string kPart01Line = "LETTER01.spt...12267 bytes";
+const std::string kPart02Line = "LETTER02.spt...12271 bytes";
+
+const SetDamage kSetDamages[] = {
+    {"Part02Missing", 2, nullptr, "Fatal error opening LETTER02.spt for input.\n", {kPart01Line}},
+    {"LastPartMissing",
+     3,
+     nullptr,
+     "Fatal error opening LETTER03.spt for input.\n",
+     {kPart01Line, kPart02Line}},
+    {"ForeignPart02",
+     2,
+     [](const std::string& part) { return "Sp:LETTER.TXT=02|" + part.substr(17); },
+     "Fatal error, split file LETTER02.spt does not match.\n",
+     {kPart01Line}},
+    {"Part03InPlaceOfPart02",
+     2,
+     [](const std::string& part) { return "Sp:LETTER.DOC=03|" + part.substr(17); },
+     "Fatal error, incorrect part.\n",
+     {kPart01Line}},
+    {"DamagedLastPart",
+     3,
+     [](const std::string& part) { return "Sq" + part.substr(2); },
+     "Fatal error, bad header in file LETTER03.spt\n",
+     {kPart01Line, kPart02Line}},
+    {"MiddlePartOneByteShort",
+     2,
+     [](const std::string& part) { return cut_to(part, part.size() - 1); },
+     "Fatal error, part LETTER02.spt is 12287 bytes long where it should be 12288 bytes, the "
+     "size of part 01; copy that part again from the set.\n",
+     {kPart01Line, "LETTER02.spt...12270 bytes"}},
+    {"MiddlePartHalfGone",
+     2,
+     [](const std::string& part) { return cut_to(part, part.size() / 2); },
+     "Fatal error, part LETTER02.spt is 6144 bytes long where it should be 12288 bytes, the "
+     "size of part 01; copy that part again from the set.\n",
+     {kPart01Line, "LETTER02.spt...6127 bytes"}},
+    {"MiddlePartOneByteLonger",
+     2,
+     [](const std::string& part) { return part + "x"; },
+     "Fatal error, part LETTER02.spt is 12289 bytes long where it should be 12288 bytes, the "
+     "size of part 01; copy that part again from the set.\n",
+     {kPart01Line, "LETTER02.spt...12272 bytes"}},
+    {"LastPartLargerThanPart01",
+     3,
+     [](const std::string& part) { return part + std::string(12288 - part.size() + 1, 'x'); },
+     "Fatal error, part LETTER03.spt is 12289 bytes long where the last part should be at most "
+     "12288 bytes, the size of part 01; copy that part again from the set.\n",
+     {kPart01Line, kPart02Line, "LETTER03.spt...12272 bytes"}},
+};
+
+class JoinOfADamagedSet : public JoinSafety, public ::testing::WithParamInterface<SetDamage> {
+ protected:
+  void write_damaged_set() {
+    write_letter_set();
+    const SetDamage& damage = GetParam();
+    const std::string name = letter_part_name(damage.part);
+    if (damage.damage) {
+      write_file(name, damage.damage(read_file(name)));
+    } else {
+      ASSERT_EQ(unlink(path(name).c_str()), 0);
+    }
+  }
+};
+
+TEST_P(JoinOfADamagedSet, LeavesEveryFileAsItWas) {
+  write_damaged_set();
+  write_file("LETTER.DOC", "older contents");
+  const std::vector<std::string> files_before = files();
+  std::vector<std::string> parts_before;
+  for (int number = 1; number <= 3; ++number) {
+    parts_before.push_back(exists(letter_part_name(number)) ? read_file(letter_part_name(number))
+                                                            : "");
+  }
+
+  RunResult r = sewpart({"LETTER01.spt"});
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, console(kUsingBuffer));
+  EXPECT_EQ(r.err, console(GetParam().message));
+  EXPECT_EQ(read_file("LETTER.DOC"), "older contents");
+  EXPECT_EQ(files(), files_before);
+  for (int number = 1; number <= 3; ++number) {
+    if (exists(letter_part_name(number))) {
+      EXPECT_TRUE(read_file(letter_part_name(number)) == parts_before[number - 1])
+          << letter_part_name(number) << " changed";
+    }
+  }
+}
+
+TEST_P(JoinOfADamagedSet, WithoutAnOutputFileCreatesNone) {
+  write_damaged_set();
+  const std::vector<std::string> files_before = files();
+
+  RunResult r = sewpart({"LETTER01.spt"});
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, console(GetParam().message));
+  EXPECT_EQ(files(), files_before);
+}
+
+TEST_P(JoinOfADamagedSet, InformationShowsThePartsUpToTheRefusal) {
+  write_damaged_set();
+  const std::vector<std::string> files_before = files();
+
+  RunResult r = sewpart({"-info", "LETTER01.spt"});
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, console(info_report("LETTER.DOC", GetParam().info_lines)));
+  EXPECT_EQ(r.err, console(GetParam().message));
+  EXPECT_EQ(files(), files_before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JoinOfADamagedSet, ::testing::ValuesIn(kSetDamages),
+                         [](const ::testing::TestParamInfo<SetDamage>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST_F(JoinSafety, ASoundSetWithAShortLastPartStillJoins) {
+  write_letter_set();
+  write_file("LETTER.DOC", "older contents");
+
+  RunResult r = sewpart({"LETTER01.spt"});
+
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, console("30000 bytes written to file LETTER.DOC\n"));
+  EXPECT_TRUE(read_file("LETTER.DOC") == letter_) << "the rebuilt letter differs";
+}
+
+TEST_F(JoinSafety, FirstPartFromAPipeIsRefusedBeforeTheOutputIsTouched) {
+  skip_unless_posix_host();
+  const std::string part = "Split:LETTER.DOC=1=0|" + letter_.substr(0, 1000);
+  write_file("LETTER.DOC", "older contents");
+  RunOptions options;
+  options.input = part;
+  options.input_through_pipe = true;
+
+  RunResult r = sewpart({"/dev/stdin"}, options);
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, console("Fatal error opening /dev/stdin for input.\n"));
+  EXPECT_EQ(read_file("LETTER.DOC"), "older contents");
+  EXPECT_EQ(files(), (std::vector<std::string>{"LETTER.DOC"}));
+}
+
+// A set holds 1 to 99 parts; the count is judged as written, so 65537 does not wrap to 1.
+struct CountCase {
+  const char* name;
+  std::string count_field;
+  std::string message;
+};
+
+const std::string kFewer =
+    " parts, but a set holds at least 1; its header is damaged and the set "
+    "cannot be joined.\n";
+const std::string kMore = " parts, more than the 99 a set can hold; it cannot be joined.\n";
+
+const CountCase kImpossibleCounts[] = {
+    {"Zero", "0", "Fatal error, V01.spt announces 0" + kFewer},
+    {"MinusOne", "-1", "Fatal error, V01.spt announces -1" + kFewer},
+    {"NoDigits", "", "Fatal error, V01.spt announces 0" + kFewer},
+    {"Text", "x", "Fatal error, V01.spt announces 0" + kFewer},
+    {"Hundred", "100", "Fatal error, V01.spt announces 100" + kMore},
+    {"WrapsTo0", "65536", "Fatal error, V01.spt announces 65536" + kMore},
+    {"WrapsTo1", "65537", "Fatal error, V01.spt announces 65537" + kMore},
+    {"WrapsToMinus1", "-65537", "Fatal error, V01.spt announces -65537" + kFewer},
+};
+
+class ImpossiblePartCount : public JoinSafety, public ::testing::WithParamInterface<CountCase> {};
+
+TEST_P(ImpossiblePartCount, IsRefusedAndNothingIsCreated) {
+  write_file("V01.spt", "Split:V.TXT=" + GetParam().count_field + "=0|data");
+  write_file("V.TXT", "older contents");
+
+  for (const bool information : {false, true}) {
+    SCOPED_TRACE(information ? "-info" : "joining");
+    std::vector<std::string> arguments = {"V01.spt"};
+    if (information) {
+      arguments.insert(arguments.begin(), "-info");
+    }
+
+    RunResult r = sewpart(arguments);
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, console(GetParam().message));
+    EXPECT_EQ(read_file("V.TXT"), "older contents");
+    EXPECT_EQ(files(), (std::vector<std::string>{"V.TXT", "V01.spt"}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ImpossiblePartCount, ::testing::ValuesIn(kImpossibleCounts),
+                         [](const ::testing::TestParamInfo<CountCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// An output file that is a part of the set, under another name (a hard link) or its own: no
+// join empties it, with or without questions.
+struct OutputIsAPartCase {
+  const char* name;
+  bool interactive;
+  std::string output;  // given with -filename; "keep3" is a hard link to LETTER03.spt
+  std::string message;
+};
+
+const OutputIsAPartCase kOutputIsAPart[] = {
+    {"InteractiveLinkToPart03", true, "keep3",
+     "Fatal error, output file keep3 holds a part of the set being joined; name another output "
+     "file with -filename.\n"},
+    {"InteractivePart02", true, "LETTER02.spt",
+     "Fatal error, output file LETTER02.spt holds a part of the set being joined; name another "
+     "output file with -filename.\n"},
+    {"LinkToPart03", false, "keep3",
+     "Fatal error, output file keep3 would overwrite the part LETTER03.spt; name another output "
+     "file with -filename.\n"},
+    {"Part02", false, "LETTER02.spt",
+     "Fatal error, output file LETTER02.spt would overwrite the part LETTER02.spt; name another "
+     "output file with -filename.\n"},
+};
+
+class JoinIntoAPart : public JoinSafety, public ::testing::WithParamInterface<OutputIsAPartCase> {};
+
+TEST_P(JoinIntoAPart, IsRefusedAndThePartKept) {
+  skip_unless_posix_host();
+  write_letter_set();
+  ASSERT_EQ(link(path("LETTER03.spt").c_str(), path("keep3").c_str()), 0);
+  const OutputIsAPartCase& c = GetParam();
+  std::vector<std::string> arguments = {"-filename", c.output, "LETTER01.spt"};
+  RunOptions options;
+  if (c.interactive) {
+    arguments.insert(arguments.begin(), "-i");
+    options.input = "\n\n";
+  }
+
+  RunResult r = sewpart(arguments, options);
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, console(c.message));
+  for (int number = 1; number <= 3; ++number) {
+    EXPECT_TRUE(read_file(letter_part_name(number)) == letter_part(letter_, number))
+        << letter_part_name(number) << " changed";
+  }
+  EXPECT_EQ(files(),
+            (std::vector<std::string>{"LETTER01.spt", "LETTER02.spt", "LETTER03.spt", "keep3"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JoinIntoAPart, ::testing::ValuesIn(kOutputIsAPart),
+                         [](const ::testing::TestParamInfo<OutputIsAPartCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// A symbolic link at the stored name would carry the data wherever it points.
+class StoredNameIsALink : public JoinSafety, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StoredNameIsALink, IsNotFollowed) {
+  skip_unless_posix_host();
+  const bool target_exists = GetParam();
+  write_letter_set();
+  make_directory("elsewhere");
+  if (target_exists) {
+    write_file("elsewhere/config", "precious");
+  }
+  ASSERT_EQ(symlink("elsewhere/config", path("LETTER.DOC").c_str()), 0);
+
+  RunResult r = sewpart({"LETTER01.spt"});
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, console("Fatal error, the output file LETTER.DOC stored in LETTER01.spt is a "
+                           "symbolic link, which is not followed; remove the link or name the "
+                           "output file with -filename.\n"));
+  if (target_exists) {
+    EXPECT_EQ(read_file("elsewhere/config"), "precious");
+  }
+  EXPECT_EQ(files("elsewhere"),
+            target_exists ? std::vector<std::string>{"config"} : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(TargetExists, StoredNameIsALink, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Existing" : "Dangling");
+                         });
+
+TEST_F(JoinSafety, FilenameThroughALinkIsTheUsersChoiceAndFollowed) {
+  skip_unless_posix_host();
+  write_letter_set();
+  make_directory("elsewhere");
+  write_file("elsewhere/config", "old");
+  ASSERT_EQ(symlink("elsewhere/config", path("LETTER.DOC").c_str()), 0);
+
+  RunResult r = sewpart({"-filename", "LETTER.DOC", "LETTER01.spt"});
+
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(read_file("elsewhere/config") == letter_) << "the data did not go through the link";
+}
+
+// Control bytes in a stored name are shown escaped, on both streams, in -info and in the join
+// (which refuses such a name).
+struct ControlName {
+  const char* name;
+  std::string stored;
+  std::string shown;
+};
+
+const ControlName kControlNames[] = {
+    {"EscapeSequence", "\x1b]0;owned\x07.TXT", "\\033]0;owned\\007.TXT"},
+    {"ClearScreen", "\x1b[2JA.TXT", "\\033[2JA.TXT"},
+    {"CarriageReturn", "A\rFatal.TXT", "A\\015Fatal.TXT"},
+    {"LineFeed", "A\nB.TXT", "A\\012B.TXT"},
+    {"Bell", "\aB", "\\007B"},
+};
+
+bool holds_raw_control_byte(const std::string& text) {
+  for (char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && c != '\n' && c != '\r') || byte == 0x7F) {
+      return true;
+    }
+  }
+  return false;
+}
+
+class StoredNameWithControlBytes : public JoinSafety,
+                                   public ::testing::WithParamInterface<ControlName> {
+ protected:
+  void SetUp() override {
+    JoinSafety::SetUp();
+    write_file("Q01.spt", "Split:" + GetParam().stored + "=1=0|data");
+  }
+};
+
+TEST_P(StoredNameWithControlBytes, InformationShowsItEscaped) {
+  RunResult r = sewpart({"-info", "Q01.spt"});
+
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, console(info_report(GetParam().shown, {"Q01.spt...4 bytes"}) +
+                           "\nTotal of 4 bytes contained in 1 files.\n"));
+  EXPECT_FALSE(holds_raw_control_byte(r.out));
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_P(StoredNameWithControlBytes, JoinRefusesItAndShowsItEscaped) {
+  RunResult r = sewpart({"Q01.spt"});
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, console("Fatal error, the name " + GetParam().shown +
+                           " stored in Q01.spt is not a plain file name; name the output file "
+                           "with -filename.\n"));
+  EXPECT_FALSE(holds_raw_control_byte(r.err));
+  EXPECT_EQ(files(), (std::vector<std::string>{"Q01.spt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StoredNameWithControlBytes, ::testing::ValuesIn(kControlNames),
+                         [](const ::testing::TestParamInfo<ControlName>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// Joined into standard output, the stream holds the data alone: the progress lines go to
+// standard error.
+const std::string kLetterProgress = kUsingBuffer +
+                                    "Reading data from LETTER01.spt.....12267 bytes\n"
+                                    "Reading data from LETTER02.spt.....12271 bytes\n"
+                                    "Reading data from LETTER03.spt.....5462 bytes\n";
+
+TEST_F(JoinSafety, JoinIntoAPipeOnStandardOutputCarriesTheDataAlone) {
+  skip_unless_posix_host();
+  write_letter_set();
+
+  RunResult r = sewpart({"-filename", "/dev/stdout", "LETTER01.spt"});
+
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out == letter_) << "standard output holds " << r.out.size() << " bytes";
+  EXPECT_EQ(r.err, console(kLetterProgress + "30000 bytes written to file /dev/stdout\n"));
+}
+
+TEST_F(JoinSafety, JoinIntoARedirectedStandardOutputCarriesTheDataAlone) {
+  skip_unless_posix_host();
+  write_letter_set();
+  RunOptions options;
+  options.output_file = "joined.bin";
+
+  RunResult r = sewpart({"-filename", "/dev/stdout", "LETTER01.spt"}, options);
+
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(read_file("joined.bin") == letter_) << "joined.bin differs from the letter";
+  EXPECT_EQ(r.err, console(kLetterProgress + "30000 bytes written to file /dev/stdout\n"));
+}
+
+TEST_F(JoinSafety, InformationThatCannotBeWrittenFails) {
+  skip_unless_posix_host();
+  write_letter_set();
+  RunOptions options;
+  options.output_file = "/dev/full";
+
+  RunResult r = sewpart({"-info", "LETTER01.spt"}, options);
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, console("Fatal error while writing standard output; the report could not be "
+                           "shown in full.\n"));
+}
+
+}  // namespace
+}  // namespace cli
