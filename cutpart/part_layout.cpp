@@ -43,3 +43,48 @@ PartSetPlan plan_part_set(int64_t source_size, int64_t part_size, std::string_vi
   }
   return plan;
 }
+
+namespace {
+
+bool fits_in_one_set(int64_t source_size, int64_t part_size, std::string_view name_field) {
+  return plan_part_set(source_size, part_size, name_field).refusal == PartSetRefusal::none;
+}
+
+}  // namespace
+
+int32_t smallest_file_size_that_fits(int64_t source_size, std::string_view name_field) {
+  // A larger part size never needs more parts, so the values that fit are the ones from the
+  // smallest upwards: search for it.
+  if (!fits_in_one_set(source_size, int64_t{kLargestFileSizeK} * 1024, name_field)) {
+    return 0;
+  }
+  int32_t too_small = 0;
+  int32_t fits = kLargestFileSizeK;
+  while (fits - too_small > 1) {
+    const int32_t middle = too_small + (fits - too_small) / 2;
+    if (fits_in_one_set(source_size, int64_t{middle} * 1024, name_field)) {
+      fits = middle;
+    } else {
+      too_small = middle;
+    }
+  }
+  return fits;
+}
+
+int64_t largest_source_in_one_set(int64_t part_size, std::string_view name_field) {
+  // A smaller source never needs more parts; no set holds more than kMaxParts whole parts.
+  if (!fits_in_one_set(1, part_size, name_field)) {
+    return 0;
+  }
+  int64_t fits = 1;
+  int64_t too_large = part_size * kMaxParts + 1;
+  while (too_large - fits > 1) {
+    const int64_t middle = fits + (too_large - fits) / 2;
+    if (fits_in_one_set(middle, part_size, name_field)) {
+      fits = middle;
+    } else {
+      too_large = middle;
+    }
+  }
+  return fits;
+}

@@ -1,4 +1,4 @@
-// How many parts a source needs, and whether a set can hold it at all.
+// How many parts a source needs, whether a set can hold it at all, and which -filesize would.
 #pragma once
 
 #include <cstddef>
@@ -27,3 +27,14 @@ struct PartSetPlan {
 // Decides whether a source that needs splitting can be written as a set that the joiner reads
 // back, and how many parts it takes.
 PartSetPlan plan_part_set(int64_t source_size, int64_t part_size, std::string_view name_field);
+
+// The largest -filesize value, in K: the value is kept as a signed 16-bit number.
+inline constexpr int32_t kLargestFileSizeK = 32767;
+
+// The smallest -filesize value (in K, 1 to kLargestFileSizeK) at which the source is written as
+// one set that the joiner reads back; 0 when no value does.
+int32_t smallest_file_size_that_fits(int64_t source_size, std::string_view name_field);
+
+// The largest source that one set of parts of `part_size` bytes holds under this name field;
+// 0 when no set can be written at that size.
+int64_t largest_source_in_one_set(int64_t part_size, std::string_view name_field);

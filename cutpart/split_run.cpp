@@ -26,6 +26,27 @@ PartSetNames names_for_source(const std::string& source_path) {
           source.part_extension};
 }
 
+// The refusal of a source that needs more than 99 parts, with the -filesize that fits it, or,
+// when none does, the size of the largest set.
+void print_too_many_parts(const std::string& source_path, int64_t part_count,
+                          const std::string& name_field, int64_t source_size) {
+  const int32_t file_size = smallest_file_size_that_fits(source_size, name_field);
+  if (file_size > 0) {
+    print_err(
+        "Fatal error, %s would need %lld parts, more than the 99 a set can hold; give "
+        "-filesize %ld or more.\n",
+        source_path.c_str(), static_cast<long long>(part_count), static_cast<long>(file_size));
+    return;
+  }
+  const int64_t largest = largest_source_in_one_set(int64_t{kLargestFileSizeK} * 1024, name_field);
+  print_err(
+      "Fatal error, %s would need %lld parts, more than the 99 a set can hold, and it is larger "
+      "than the largest set can hold (%lld bytes, at -filesize %ld); compress it or divide it "
+      "into smaller files first.\n",
+      source_path.c_str(), static_cast<long long>(part_count), static_cast<long long>(largest),
+      static_cast<long>(kLargestFileSizeK));
+}
+
 // Checks that the set can be written and joined back, and works out its part count. Prints the
 // refusal and returns 0 when it cannot.
 int count_parts_or_refuse(const SplitSettings& settings, const std::string& name_field,
@@ -47,10 +68,7 @@ int count_parts_or_refuse(const SplitSettings& settings, const std::string& name
           static_cast<long>(settings.part_size));
       return 0;
     case PartSetRefusal::too_many_parts:
-      print_err(
-          "Fatal error, %s would need %lld parts, more than the 99 a set can hold; give a "
-          "larger -filesize.\n",
-          settings.source_path.c_str(), static_cast<long long>(plan.part_count));
+      print_too_many_parts(settings.source_path, plan.part_count, name_field, source_size);
       return 0;
     case PartSetRefusal::header_too_long:
       print_err(

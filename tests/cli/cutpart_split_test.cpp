@@ -478,9 +478,11 @@ std::string no_room(long part_size) {
          " bytes leaves no room for data; give -filesize a value from 1 to 32767.\n";
 }
 
-std::string too_many_parts(const std::string& source, int needed) {
+// The refusal names the smallest -filesize that fits the source in one set.
+std::string too_many_parts(const std::string& source, int needed, int advised_file_size) {
   return "Fatal error, " + source + " would need " + std::to_string(needed) +
-         " parts, more than the 99 a set can hold; give a larger -filesize.\n";
+         " parts, more than the 99 a set can hold; give -filesize " +
+         std::to_string(advised_file_size) + " or more.\n";
 }
 
 std::string unstorable_name(const std::string& name_field) {
@@ -537,28 +539,28 @@ INSTANTIATE_TEST_SUITE_P(
                     {"-f", "1", "LETTER.DOC"},
                     99689,
                     1024,
-                    too_many_parts("LETTER.DOC", 100)},
+                    too_many_parts("LETTER.DOC", 100, 2)},
         RefusalCase{"HundredPartsAtTheDefaultSize",
                     {},
                     "LETTER.DOC",
                     {"LETTER.DOC"},
                     1214825,
                     12288,
-                    too_many_parts("LETTER.DOC", 100)},
+                    too_many_parts("LETTER.DOC", 100, 13)},
         RefusalCase{"FarTooManyParts",
                     {},
                     "REPORT.TXT",
                     {"REPORT.TXT"},
                     3000000,
                     12288,
-                    too_many_parts("REPORT.TXT", 245)},
+                    too_many_parts("REPORT.TXT", 245, 30)},
         RefusalCase{"TooManyPartsNamesThePathAsTyped",
                     {"data"},
                     "data/REPORT.TXT",
                     {"-f", "1", "data\\REPORT.TXT"},
                     200000,
                     1024,
-                    too_many_parts("data\\REPORT.TXT", 199)},
+                    too_many_parts("data\\REPORT.TXT", 199, 2)},
         RefusalCase{"EqualsSignInBaseName",
                     {},
                     "A=B.TXT",
@@ -583,6 +585,89 @@ INSTANTIATE_TEST_SUITE_P(
                     12288,
                     unstorable_name("LETTER.D=C")}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
+
+// Sources far too large for the default part size, made sparse: the refusal says which
+// -filesize fits, or, for a file larger than 99 of the largest parts hold, says so and gives
+// that size. Nothing is written.
+struct AdviceCase {
+  const char* name;
+  std::string source;
+  int64_t source_size;
+  std::vector<std::string> options;
+  long part_size;
+  std::string message;
+};
+
+void PrintTo(const AdviceCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CutpartAdvice : public CutpartSplit, public ::testing::WithParamInterface<AdviceCase> {};
+
+TEST_P(CutpartAdvice, NamesAFileSizeThatFitsOrTheLargestSet) {
+  const AdviceCase& c = GetParam();
+  write_file(c.source, "");
+  ASSERT_EQ(::truncate(path(c.source).c_str(), static_cast<off_t>(c.source_size)), 0)
+      << "cannot make a sparse source of " << c.source_size << " bytes";
+  std::vector<std::string> arguments = c.options;
+  arguments.push_back(c.source);
+
+  RunResult r = cutpart(arguments);
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, console("Using file size of " + std::to_string(c.part_size) +
+                           " bytes.\nUsing buffer size of 32768 bytes.\n"));
+  EXPECT_EQ(r.err, console(c.message));
+  EXPECT_EQ(files(), std::vector<std::string>{c.source});
+}
+
+// 99 parts of 33553408 bytes hold 3321787392 bytes, less a first header
+// ("Split:backup.tar=99=0|", 22 bytes) and 98 later ones ("Sp:backup.tar=02|", 17 bytes each).
+std::string larger_than_the_largest_set(const std::string& source, int needed) {
+  return "Fatal error, " + source + " would need " + std::to_string(needed) +
+         " parts, more than the 99 a set can hold, and it is larger than the largest set can hold "
+         "(3321785704 bytes, at -filesize 32767); compress it or divide it into smaller files "
+         "first.\n";
+}
+
+constexpr int64_t kMiB = 1024 * 1024;
+
+INSTANTIATE_TEST_SUITE_P(Cases, CutpartAdvice,
+                         ::testing::Values(
+                             // 99 parts of 2068 K hold 209643880 bytes, of 2069 K 209745256.
+                             AdviceCase{"TwoHundredMiB",
+                                        "backup.tar",
+                                        200 * kMiB,
+                                        {},
+                                        12288,
+                                        too_many_parts("backup.tar", 17091, 2069)},
+                             AdviceCase{"TwoHundredMiBAtTooSmallAFileSize",
+                                        "backup.tar",
+                                        200 * kMiB,
+                                        {"-f", "2068"},
+                                        2117632,
+                                        too_many_parts("backup.tar", 100, 2069)},
+                             AdviceCase{"FiveGiB",
+                                        "backup.tar",
+                                        5120 * kMiB,
+                                        {},
+                                        12288,
+                                        larger_than_the_largest_set("backup.tar", 437512)},
+                             AdviceCase{"FiveGiBAtTheLargestFileSize",
+                                        "backup.tar",
+                                        5120 * kMiB,
+                                        {"-f", "32767"},
+                                        33553408,
+                                        larger_than_the_largest_set("backup.tar", 161)},
+                             AdviceCase{"OneByteMoreThanTheLargestSet",
+                                        "backup.tar",
+                                        3321785705,
+                                        {"-f", "32767"},
+                                        33553408,
+                                        larger_than_the_largest_set("backup.tar", 100)}),
+                         [](const ::testing::TestParamInfo<AdviceCase>& info) {
+                           return info.param.name;
+                         });
 
 // --- Never writing onto the source ---------------------------------------------------------------
 

@@ -274,8 +274,11 @@ TEST_F(HugeFile, FourAndAHalfGiBIsRefusedBeforeAnyPartIsWritten) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
             console("Using file size of 33553408 bytes.\nUsing buffer size of 32768 bytes.\n"));
+  // 99 parts of 33553408 bytes, less "Split:HUGE.BIN=99=0|" and 98 times "Sp:HUGE.BIN=02|".
   EXPECT_EQ(r.err, console("Fatal error, HUGE.BIN would need 145 parts, more than the 99 a set "
-                           "can hold; give a larger -filesize.\n"));
+                           "can hold, and it is larger than the largest set can hold (3321785902 "
+                           "bytes, at -filesize 32767); compress it or divide it into smaller "
+                           "files first.\n"));
   EXPECT_EQ(files(), std::vector<std::string>{"HUGE.BIN"});
   EXPECT_EQ(file_size(path("HUGE.BIN")), size);
 }

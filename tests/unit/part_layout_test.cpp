@@ -107,3 +107,70 @@ TEST(PlanPartSet, RefusesSetsTheJoinerCouldNotReadBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// The advice for a source that needs more than 99 parts: the -filesize it names must fit the
+// source in one set, and the value below it must not.
+struct AdviceCase {
+  const char* what;
+  int64_t source_size;
+  std::string name_field;
+  int32_t smallest_file_size;  // 0: no -filesize fits
+};
+
+TEST(SmallestFileSizeThatFits, IsTheLowestValueWhosePartsHoldTheSource) {
+  const int64_t largest_set =
+      largest_source_in_one_set(int64_t{kLargestFileSizeK} * 1024, "backup.tar");
+  const AdviceCase cases[] = {
+      {"200 MiB", 200LL * 1024 * 1024, "backup.tar", 2069},
+      {"just over 99 default parts", 12271 * 99 - 4, "LETTER.DOC", 13},
+      {"a small file", 30000, "LETTER.DOC", 1},
+      {"3 GiB", 3LL * 1024 * 1024 * 1024, "backup.tar", 31776},
+      {"the largest set", largest_set, "backup.tar", kLargestFileSizeK},
+      {"one byte more than the largest set", largest_set + 1, "backup.tar", 0},
+      {"5 GiB", 5LL * 1024 * 1024 * 1024, "backup.tar", 0},
+      {"a name that cannot be stored", 30000, "A=B.DOC", 0},
+  };
+  for (const AdviceCase& c : cases) {
+    const int32_t advised = smallest_file_size_that_fits(c.source_size, c.name_field);
+    EXPECT_EQ(advised, c.smallest_file_size) << c.what;
+    if (advised > 0) {
+      EXPECT_EQ(plan_part_set(c.source_size, int64_t{advised} * 1024, c.name_field).refusal,
+                PartSetRefusal::none)
+          << c.what << ": the advised value must fit";
+    }
+    if (advised > 1) {
+      EXPECT_NE(plan_part_set(c.source_size, int64_t{advised - 1} * 1024, c.name_field).refusal,
+                PartSetRefusal::none)
+          << c.what << ": the value below the advised one must not fit";
+    }
+  }
+}
+
+struct LargestSetCase {
+  int64_t part_size;
+  std::string name_field;
+  int64_t largest;
+};
+
+TEST(LargestSourceInOneSet, IsNinetyNinePartsLessTheirHeaders) {
+  const std::string long_name(289, 'n');  // a first header of 300 bytes with a one-digit count
+  const LargestSetCase cases[] = {
+      // 99 parts of 33553408 bytes, less "Split:backup.tar=99=0|" (22) and 98 times
+      // "Sp:backup.tar=NN|" (17).
+      {33553408, "backup.tar", 99LL * 33553408 - 22 - 98 * 17},
+      {12288, "LETTER.DOC", 99LL * 12288 - 22 - 98 * 17},
+      {1024, "", 99LL * 1024 - 12 - 98 * 7},
+      // A two-digit count would make the first header 301 bytes: at most 9 parts.
+      {1024, long_name, 9 * 1024 - 300 - 8 * (289 + 7)},
+      {22, "LETTER.DOC", 0},  // no room for data
+      {30000, "A|B.DOC", 0},
+  };
+  for (const LargestSetCase& c : cases) {
+    EXPECT_EQ(largest_source_in_one_set(c.part_size, c.name_field), c.largest)
+        << c.part_size << "-byte parts, name of " << c.name_field.size() << " bytes";
+  }
+}
+
+}  // namespace
