@@ -197,8 +197,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- The joiner writing to a small disk ----------------------------------------------------------
 
-// Parts of 90000, 90000 and 8417 data bytes: a rebuilt file of 188417 bytes, 46 pages and one
-// byte. The parts lie outside the small disk; the joiner runs in it and reads ../REPORT01.spt.
+// Parts of 90000, 90004 and 8413 data bytes (parts 01 and 02 both 90021 bytes long, as a splitter
+// writes them): a rebuilt file of 188417 bytes, 46 pages and one byte. The parts lie outside the
+// small disk; the joiner runs in it and reads ../REPORT01.spt.
 constexpr size_t kReportSize = 188417;
 
 struct JoinCase {
@@ -218,12 +219,12 @@ class JoinOnSmallDisk : public SmallDisk, public ::testing::WithParamInterface<J
     SmallDisk::SetUp();
     report_ = pattern_bytes(kReportSize, 53);
     write_file("REPORT01.spt", "Split:REPORT.TXT=3=0|" + report_.substr(0, 90000));
-    write_file("REPORT02.spt", "Sp:REPORT.TXT=02|" + report_.substr(90000, 90000));
-    write_file("REPORT03.spt", "Sp:REPORT.TXT=03|" + report_.substr(180000));
+    write_file("REPORT02.spt", "Sp:REPORT.TXT=02|" + report_.substr(90000, 90004));
+    write_file("REPORT03.spt", "Sp:REPORT.TXT=03|" + report_.substr(180004));
   }
 
   static std::string output_up_to_part(int last_started) {
-    const char* sizes[] = {"90000", "90000", "8417"};
+    const char* sizes[] = {"90000", "90004", "8413"};
     std::string out = "Using buffer size of 32768 bytes.\n";
     for (int number = 1; number <= last_started; ++number) {
       out += "Reading data from ../" + part_name("REPORT", number) + "....." + sizes[number - 1] +
@@ -313,29 +314,57 @@ TEST_F(FailureTable, EndOfInputAtThePromptNamesThePartAskedFor) {
 
 // --- A part cut short in its data ----------------------------------------------------------------
 
-// The joiner checks headers, and a header holds no size: a part cut short after its header
-// joins, and the rebuilt file is short by the bytes lost. The report shows the short part.
-TEST_F(FailureTable, PartCutShortInItsDataShowsOnlyInItsSize) {
+// A header holds no size, but every part but the last is as long as part 01: a middle part cut
+// short after its header is refused by its size, in the report after its line, and by the join
+// before the output file is created. The last part may be shorter than part 01, so a last part
+// cut short still joins, and the rebuilt file is short by the bytes lost: only its size shows it.
+TEST_F(FailureTable, PartCutShortInItsDataIsRefusedUnlessItIsTheLast) {
   const std::string report = pattern_bytes(25000, 5);
   write_file("REPORT01.spt", "Split:REPORT.TXT=3=0|" + report.substr(0, 10000));
-  write_file("REPORT02.spt", "Sp:REPORT.TXT=02|" + report.substr(10000, 6000));  // 4000 lost
-  write_file("REPORT03.spt", "Sp:REPORT.TXT=03|" + report.substr(20000));
+  // Part 02 held 10004 data bytes, and so was as long as part 01; 4004 of them are lost.
+  write_file("REPORT02.spt", "Sp:REPORT.TXT=02|" + report.substr(10000, 6000));
+  write_file("REPORT03.spt", "Sp:REPORT.TXT=03|" + report.substr(20004));
+
+  const std::string refusal =
+      "Fatal error, part REPORT02.spt is 6017 bytes long where it should be 10021 bytes, the size "
+      "of part 01; copy that part again from the set.\n";
 
   RunResult info = sewpart({"-info", "REPORT01.spt"});
 
-  EXPECT_EQ(info.status, 0);
+  EXPECT_EQ(info.status, 1);
   EXPECT_EQ(info.out, console("\n\nInformation :\n\n"
                               "    Output filename is REPORT.TXT\n"
                               "    REPORT01.spt...10000 bytes\n"
-                              "    REPORT02.spt...6000 bytes\n"
-                              "    REPORT03.spt...5000 bytes\n"
-                              "\nTotal of 21000 bytes contained in 3 files.\n"));
+                              "    REPORT02.spt...6000 bytes\n"));
+  EXPECT_EQ(info.err, console(refusal));
 
   RunResult join = sewpart({"REPORT01.spt"});
 
-  EXPECT_EQ(join.status, 0);
-  EXPECT_EQ(join.err, console("21000 bytes written to file REPORT.TXT\n"));
-  EXPECT_TRUE(read_file("REPORT.TXT") == report.substr(0, 16000) + report.substr(20000));
+  EXPECT_EQ(join.status, 1);
+  EXPECT_EQ(join.out, console("Using buffer size of 32768 bytes.\n"));
+  EXPECT_EQ(join.err, console(refusal));
+  EXPECT_FALSE(exists("REPORT.TXT"));
+
+  // Part 02 whole again; part 03 held 4996 data bytes, of which 2000 are lost.
+  write_file("REPORT02.spt", "Sp:REPORT.TXT=02|" + report.substr(10000, 10004));
+  write_file("REPORT03.spt", "Sp:REPORT.TXT=03|" + report.substr(20004, 2996));
+
+  RunResult short_last_info = sewpart({"-info", "REPORT01.spt"});
+
+  EXPECT_EQ(short_last_info.status, 0);
+  EXPECT_EQ(short_last_info.out, console("\n\nInformation :\n\n"
+                                         "    Output filename is REPORT.TXT\n"
+                                         "    REPORT01.spt...10000 bytes\n"
+                                         "    REPORT02.spt...10004 bytes\n"
+                                         "    REPORT03.spt...2996 bytes\n"
+                                         "\nTotal of 23000 bytes contained in 3 files.\n"));
+
+  RunResult short_last_join = sewpart({"REPORT01.spt"});
+
+  EXPECT_EQ(short_last_join.status, 0);
+  EXPECT_EQ(short_last_join.err, console("23000 bytes written to file REPORT.TXT\n"));
+  EXPECT_TRUE(read_file("REPORT.TXT") == report.substr(0, 23000))
+      << "the rebuilt file must be the source less the bytes lost from the last part";
 }
 
 }  // namespace

@@ -82,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SewpartBadFirstPart, ::testing::ValuesIn(kBadFir
                            return std::string(info.param.name);
                          });
 
-// Part 02 that fails its header check: the output holds exactly part 01's data.
+// Part 02 that fails its header check: the join is refused before the output file is created
+// or emptied, so an existing file of the output's name keeps its contents.
 struct LaterPartCase {
   const char* name;
   std::string bytes;
@@ -92,7 +93,7 @@ struct LaterPartCase {
 class SewpartBadLaterPart : public SewpartFailure,
                             public ::testing::WithParamInterface<LaterPartCase> {};
 
-TEST_P(SewpartBadLaterPart, RefusedAfterPart01WasCopied) {
+TEST_P(SewpartBadLaterPart, RefusedBeforeTheOutputIsTouched) {
   const LaterPartCase& c = GetParam();
   write_file("REPORT01.spt", kPart01);
   write_file("REPORT02.spt", c.bytes);
@@ -101,10 +102,9 @@ TEST_P(SewpartBadLaterPart, RefusedAfterPart01WasCopied) {
   RunResult r = sewpart({"REPORT01.spt"});
 
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, console("Using buffer size of 32768 bytes.\n"
-                           "Reading data from REPORT01.spt.....4 bytes\n"));
+  EXPECT_EQ(r.out, console("Using buffer size of 32768 bytes.\n"));
   EXPECT_EQ(r.err, console(c.message));
-  EXPECT_EQ(read_file("REPORT.TXT"), "one,");
+  EXPECT_EQ(read_file("REPORT.TXT"), "older and longer contents");
   EXPECT_EQ(read_file("REPORT02.spt"), c.bytes);
 }
 
@@ -153,17 +153,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, SewpartBadLaterPart, ::testing::ValuesIn(kBadLat
                            return std::string(info.param.name);
                          });
 
-TEST_F(SewpartFailure, MissingPart02AfterTheOutputWasTruncated) {
+TEST_F(SewpartFailure, MissingPart02LeavesTheExistingOutputUntouched) {
   write_file("REPORT01.spt", kPart01);
   write_file("REPORT.TXT", std::string(1000, 'o'));
 
   RunResult r = sewpart({"REPORT01.spt"});
 
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, console("Using buffer size of 32768 bytes.\n"
-                           "Reading data from REPORT01.spt.....4 bytes\n"));
+  EXPECT_EQ(r.out, console("Using buffer size of 32768 bytes.\n"));
   EXPECT_EQ(r.err, console("Fatal error opening REPORT02.spt for input.\n"));
-  EXPECT_EQ(read_file("REPORT.TXT"), "one,");
+  EXPECT_EQ(read_file("REPORT.TXT"), std::string(1000, 'o'));
 }
 
 TEST_F(SewpartFailure, MissingPartInAnotherDirectoryIsNamedWithIt) {
@@ -174,7 +173,7 @@ TEST_F(SewpartFailure, MissingPartInAnotherDirectoryIsNamedWithIt) {
 
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, console("Fatal error opening parts\\REPORT02.spt for input.\n"));
-  EXPECT_EQ(read_file("REPORT.TXT"), "one,");
+  EXPECT_EQ(files(), std::vector<std::string>{"parts/"});
 }
 
 class SewpartMissingFirstPart : public SewpartFailure,
@@ -350,9 +349,10 @@ TEST_F(SewpartFailure, FirstPartUnderAnotherNameAsOutputIsRefused) {
   EXPECT_EQ(read_file("REPORTAB.spt"), kPart01);
 }
 
-TEST_F(SewpartFailure, InteractiveOutputFoundToBeAPartWhenOpened) {
-  // Where an interactive run finds part 02 is known only after the question, so the part is
-  // refused when it is opened, before its header is read.
+TEST_F(SewpartFailure, InteractiveOutputThatHoldsAPartIsRefusedBeforeItIsOpened) {
+  // Where an interactive run finds part 02 is known only after the question, but an existing
+  // output file that begins with a header of this set is a part of it: refused before it is
+  // opened for writing, before any question, so the part is not emptied.
   write_two_parts();
   RunOptions answer_return;
   answer_return.input = "\n";
@@ -360,11 +360,11 @@ TEST_F(SewpartFailure, InteractiveOutputFoundToBeAPartWhenOpened) {
   RunResult r = sewpart({"-i", "-filename", "REPORT02.spt", "REPORT01.spt"}, answer_return);
 
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, console("Using buffer size of 32768 bytes.\n"
-                           "Reading data from REPORT01.spt.....4 bytes\n"
-                           "Enter path for REPORT02.spt (Return for current directory) :\n"));
-  EXPECT_EQ(r.err, console(would_overwrite("REPORT02.spt", "REPORT02.spt")));
+  EXPECT_EQ(r.out, console("Using buffer size of 32768 bytes.\n"));
+  EXPECT_EQ(r.err, console("Fatal error, output file REPORT02.spt holds a part of the set being "
+                           "joined; name another output file with -filename.\n"));
   EXPECT_EQ(read_file("REPORT01.spt"), kPart01);
+  EXPECT_EQ(read_file("REPORT02.spt"), kPart02);
 }
 
 TEST_F(SewpartFailure, OutputOnAFullDevice) {
@@ -379,8 +379,9 @@ TEST_F(SewpartFailure, OutputOnAFullDevice) {
 }
 
 TEST_F(SewpartFailure, OutputFullInTheMiddleOfAPartKeepsWhatWasWritten) {
+  // Parts 01 and 02 are 25 bytes long each: part 02's shorter header leaves it 4 data bytes more.
   write_file("REPORT01.spt", "Split:REPORT.TXT=3=0|one,");
-  write_file("REPORT02.spt", "Sp:REPORT.TXT=02|two,");
+  write_file("REPORT02.spt", "Sp:REPORT.TXT=02|and two,");
   write_file("REPORT03.spt", "Sp:REPORT.TXT=03|three");
   RunOptions six_bytes;
   six_bytes.file_size_limit = 6;
@@ -390,9 +391,9 @@ TEST_F(SewpartFailure, OutputFullInTheMiddleOfAPartKeepsWhatWasWritten) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, console("Using buffer size of 32768 bytes.\n"
                            "Reading data from REPORT01.spt.....4 bytes\n"
-                           "Reading data from REPORT02.spt.....4 bytes\n"));
+                           "Reading data from REPORT02.spt.....8 bytes\n"));
   EXPECT_EQ(r.err, console("Fatal error while writing REPORT.TXT\n"));
-  EXPECT_EQ(read_file("REPORT.TXT"), "one,tw");
+  EXPECT_EQ(read_file("REPORT.TXT"), "one,an");
 }
 
 TEST_F(SewpartFailure, OutputFullInALargePartKeepsWhatWasWritten) {

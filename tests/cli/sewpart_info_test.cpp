@@ -99,36 +99,43 @@ TEST_F(SewpartInfo, PartsInAnotherDirectoryAreNamedWithIt) {
   EXPECT_EQ(files(), (std::vector<std::string>{"parts/"}));
 }
 
-// A count field that reads as 0 or less: the report has no part line at all, not even for part
-// 01, and the total names the count as read.
+// A count field whose written value is not 1 to 99 (read without the 16-bit wrap, which would
+// make 65536 zero parts and 65535 minus one) is refused before the report begins; the message
+// names the count as written.
 struct CountCase {
   const char* name;
   const char* count_field;
-  int count_read;
+  const char* announced;  // the count as the message shows it
+  const char* reason;     // the message after the count
 };
+
+const char kBelowOne[] =
+    " parts, but a set holds at least 1; its header is damaged and the set cannot be joined.\n";
+const char kAbove99[] = " parts, more than the 99 a set can hold; it cannot be joined.\n";
 
 class SewpartInfoCount : public SewpartInfo, public ::testing::WithParamInterface<CountCase> {};
 
-TEST_P(SewpartInfoCount, ReportsNoPart) {
+TEST_P(SewpartInfoCount, IsRefusedBeforeTheReport) {
   const CountCase& c = GetParam();
   write_file("REPORT01.spt", std::string("Split:REPORT.TXT=") + c.count_field + "=0|data");
   write_file("REPORT02.spt", "Sp:REPORT.TXT=02|more");
 
   RunResult r = sewpart({"-info", "REPORT01.spt"});
 
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, console("\n\nInformation :\n\n"
-                           "    Output filename is REPORT.TXT\n"
-                           "\nTotal of 0 bytes contained in " +
-                           std::to_string(c.count_read) + " files.\n"));
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            console(std::string("Fatal error, REPORT01.spt announces ") + c.announced + c.reason));
   EXPECT_FALSE(exists("REPORT.TXT"));
 }
 
 const CountCase kCountCases[] = {
-    {"MinusTwo", "-2", -2},        {"Zero", "0", 0},
-    {"NoDigits", "x", 0},          {"Empty", "", 0},
-    {"Wraps16BitTo0", "65536", 0}, {"Wraps16BitNegative", "65535", -1},
+    {"MinusTwo", "-2", "-2", kBelowOne},
+    {"Zero", "0", "0", kBelowOne},
+    {"NoDigits", "x", "0", kBelowOne},
+    {"Empty", "", "0", kBelowOne},
+    {"WouldWrap16BitTo0", "65536", "65536", kAbove99},
+    {"WouldWrap16BitToMinus1", "65535", "65535", kAbove99},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SewpartInfoCount, ::testing::ValuesIn(kCountCases),
@@ -152,8 +159,9 @@ TEST_F(SewpartInfo, CountTwoOnASetOfThreeReportsTwoParts) {
 }
 
 TEST_F(SewpartInfo, FailureAtALaterPartKeepsTheLinesAlreadyPrinted) {
+  // Parts 01 and 02 are 25 bytes long each, as a splitter writes them.
   write_file("REPORT01.spt", "Split:REPORT.TXT=3=0|aaaa");
-  write_file("REPORT02.spt", "Sp:REPORT.TXT=02|bbb");
+  write_file("REPORT02.spt", "Sp:REPORT.TXT=02|bbbbbbbb");
 
   RunResult r = sewpart({"-info", "REPORT01.spt"});
 
@@ -161,7 +169,7 @@ TEST_F(SewpartInfo, FailureAtALaterPartKeepsTheLinesAlreadyPrinted) {
   EXPECT_EQ(r.out, console("\n\nInformation :\n\n"
                            "    Output filename is REPORT.TXT\n"
                            "    REPORT01.spt...4 bytes\n"
-                           "    REPORT02.spt...3 bytes\n"));
+                           "    REPORT02.spt...8 bytes\n"));
   EXPECT_EQ(r.err, console("Fatal error opening REPORT03.spt for input.\n"));
   EXPECT_FALSE(exists("REPORT.TXT"));
 }

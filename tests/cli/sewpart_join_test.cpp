@@ -20,10 +20,13 @@ std::string later_header(const std::string& number, const std::string& name = "R
 
 class SewpartJoin : public CliTest {
  protected:
-  // A set of three small parts stored as REPORT.TXT, in `directory` (empty or ending with '/').
+  // A sound set of three small parts stored as REPORT.TXT, in `directory` (empty or ending with
+  // '/'). Parts 01 and 02 are 25 bytes long, as a splitter writes them: part 01's header is 4
+  // bytes longer than a continuation header, so part 02 holds 4 data bytes more. Part 03, the
+  // last, is shorter.
   void write_three_parts(const std::string& directory = "") {
     write_file(directory + "REPORT01.spt", first_header("3") + "one,");
-    write_file(directory + "REPORT02.spt", later_header("02") + "two,");
+    write_file(directory + "REPORT02.spt", later_header("02") + "and two,");
     write_file(directory + "REPORT03.spt", later_header("03") + "three");
   }
 
@@ -32,7 +35,7 @@ class SewpartJoin : public CliTest {
         "Using buffer size of 32768 bytes.\n"
         "Reading data from " +
         directory + "REPORT01.spt.....4 bytes\n" + "Reading data from " + directory +
-        "REPORT02.spt.....4 bytes\n" + "Reading data from " + directory +
+        "REPORT02.spt.....8 bytes\n" + "Reading data from " + directory +
         "REPORT03.spt.....5 bytes\n");
   }
 };
@@ -63,8 +66,8 @@ TEST_F(SewpartJoin, FilenameNamesTheRebuiltFile) {
 
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, three_part_progress(""));
-  EXPECT_EQ(r.err, console("13 bytes written to file NEW.TXT\n"));
-  EXPECT_EQ(read_file("NEW.TXT"), "one,two,three");
+  EXPECT_EQ(r.err, console("17 bytes written to file NEW.TXT\n"));
+  EXPECT_EQ(read_file("NEW.TXT"), "one,and two,three");
   EXPECT_FALSE(exists("REPORT.TXT"));
 }
 
@@ -74,8 +77,8 @@ TEST_F(SewpartJoin, EmptyFilenameValueFallsBackToTheStoredName) {
   RunResult r = sewpart({"-filename", "", "REPORT01.spt"});
 
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, console("13 bytes written to file REPORT.TXT\n"));
-  EXPECT_EQ(read_file("REPORT.TXT"), "one,two,three");
+  EXPECT_EQ(r.err, console("17 bytes written to file REPORT.TXT\n"));
+  EXPECT_EQ(read_file("REPORT.TXT"), "one,and two,three");
 }
 
 TEST_F(SewpartJoin, ExistingOutputFileIsReplacedWhole) {
@@ -85,7 +88,7 @@ TEST_F(SewpartJoin, ExistingOutputFileIsReplacedWhole) {
   RunResult r = sewpart({"REPORT01.spt"});
 
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(read_file("REPORT.TXT"), "one,two,three");
+  EXPECT_EQ(read_file("REPORT.TXT"), "one,and two,three");
 }
 
 // A -filename value with a directory is the user's own choice: used as given, with '\' turned
@@ -101,8 +104,8 @@ TEST_P(SewpartFilenameWithDirectory, WritesIntoThatDirectory) {
   RunResult r = sewpart({"-filename", value, "REPORT01.spt"});
 
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, console("13 bytes written to file " + value + "\n"));
-  EXPECT_EQ(read_file("out/NEW.TXT"), "one,two,three");
+  EXPECT_EQ(r.err, console("17 bytes written to file " + value + "\n"));
+  EXPECT_EQ(read_file("out/NEW.TXT"), "one,and two,three");
   EXPECT_EQ(files("out"), (std::vector<std::string>{"NEW.TXT"}));
 }
 
@@ -123,8 +126,8 @@ TEST_P(SewpartPartsElsewhere, OutputGoesToTheCurrentDirectory) {
 
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, three_part_progress(directory));
-  EXPECT_EQ(r.err, console("13 bytes written to file REPORT.TXT\n"));
-  EXPECT_EQ(read_file("REPORT.TXT"), "one,two,three");
+  EXPECT_EQ(r.err, console("17 bytes written to file REPORT.TXT\n"));
+  EXPECT_EQ(read_file("REPORT.TXT"), "one,and two,three");
   EXPECT_EQ(files(), (std::vector<std::string>{"REPORT.TXT", "parts/"}));
   EXPECT_EQ(files("parts"),
             (std::vector<std::string>{"REPORT01.spt", "REPORT02.spt", "REPORT03.spt"}));
@@ -148,26 +151,45 @@ TEST_F(SewpartJoin, FirstPartUnderAnotherNameIsReadButNamedAsPart01) {
   EXPECT_EQ(read_file("REPORT.TXT"), "from AB,part two");
 }
 
-// A count field that reads as 0 or less: no part is read, not even part 01, and the output file
-// is left empty.
-class SewpartCountNoParts : public SewpartJoin,
-                            public ::testing::WithParamInterface<const char*> {};
+// A count field that reads as 0 or less announces no part at all: the header is damaged, and
+// the join is refused before anything is printed or written; an existing output file keeps
+// its contents.
+struct CountNoPartsCase {
+  const char* name;
+  const char* count_field;
+  const char* announced;  // the count as the message shows it
+};
 
-TEST_P(SewpartCountNoParts, LeavesAnEmptyOutputFile) {
-  write_file("REPORT01.spt", first_header(GetParam()) + "data");
+class SewpartCountNoParts : public SewpartJoin,
+                            public ::testing::WithParamInterface<CountNoPartsCase> {};
+
+TEST_P(SewpartCountNoParts, RefusedAndTheOutputIsUntouched) {
+  const CountNoPartsCase& c = GetParam();
+  write_file("REPORT01.spt", first_header(c.count_field) + "data");
   write_file("REPORT02.spt", later_header("02") + "more");
   write_file("REPORT.TXT", "old contents");
 
   RunResult r = sewpart({"REPORT01.spt"});
 
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, console("Using buffer size of 32768 bytes.\n"));
-  EXPECT_EQ(r.err, console("0 bytes written to file REPORT.TXT\n"));
-  EXPECT_TRUE(exists("REPORT.TXT"));
-  EXPECT_EQ(read_file("REPORT.TXT"), "");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, console(std::string("Fatal error, REPORT01.spt announces ") + c.announced +
+                           " parts, but a set holds at least 1; its header is damaged and the "
+                           "set cannot be joined.\n"));
+  EXPECT_EQ(read_file("REPORT.TXT"), "old contents");
+  EXPECT_EQ(files(), (std::vector<std::string>{"REPORT.TXT", "REPORT01.spt", "REPORT02.spt"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, SewpartCountNoParts, ::testing::Values("-2", "0", "x"));
+const CountNoPartsCase kCountNoPartsCases[] = {
+    {"MinusTwo", "-2", "-2"},
+    {"Zero", "0", "0"},
+    {"NoDigits", "x", "0"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Counts, SewpartCountNoParts, ::testing::ValuesIn(kCountNoPartsCases),
+                         [](const ::testing::TestParamInfo<CountNoPartsCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(SewpartJoin, CountTwoOnASetOfThreeNeverLooksAtPart03) {
   write_file("REPORT01.spt", first_header("2") + "one,");
@@ -194,14 +216,17 @@ class SewpartNumberField : public SewpartJoin,
                            public ::testing::WithParamInterface<NumberFieldCase> {};
 
 TEST_P(SewpartNumberField, IsAcceptedAsPart2) {
-  write_file("REPORT01.spt", first_header("2") + "one,");
+  // Part 01 holds 300 data bytes, so that part 02, the last, is never longer than part 01, even
+  // with the longest number field.
+  const std::string one = "one," + std::string(296, '1');
+  write_file("REPORT01.spt", first_header("2") + one);
   write_file("REPORT02.spt", later_header(GetParam().number_field) + "two");
 
   RunResult r = sewpart({"REPORT01.spt"});
 
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, console("7 bytes written to file REPORT.TXT\n"));
-  EXPECT_EQ(read_file("REPORT.TXT"), "one,two");
+  EXPECT_EQ(r.err, console("303 bytes written to file REPORT.TXT\n"));
+  EXPECT_EQ(read_file("REPORT.TXT"), one + "two");
 }
 
 // "Sp:REPORT.TXT=" is 14 bytes and the bar 1: a number field of 285 bytes ends the header at
@@ -263,8 +288,10 @@ TEST_F(SewpartJoin, DataThatLooksLikeAHeaderIsCopiedAsData) {
 }
 
 TEST_F(SewpartJoin, PartWithNoDataAddsNothing) {
+  // Part 02's number field is padded with zeros until its header alone is as long as part 01
+  // (25 bytes): a middle part of the right size that holds no data.
   write_file("REPORT01.spt", first_header("3") + "one,");
-  write_file("REPORT02.spt", later_header("02"));
+  write_file("REPORT02.spt", later_header("0000000002"));
   write_file("REPORT03.spt", later_header("03") + "three");
 
   RunResult r = sewpart({"REPORT01.spt"});
@@ -278,29 +305,33 @@ TEST_F(SewpartJoin, PartWithNoDataAddsNothing) {
   EXPECT_EQ(read_file("REPORT.TXT"), "one,three");
 }
 
+// A set of three parts for each size: part 01 and the last part hold that many data bytes,
+// part 02, as long as part 01, 4 bytes more.
 TEST_F(SewpartJoin, PartDataAroundTheTransferBufferSize) {
-  const std::vector<size_t> sizes = {32767, 32768, 32769, 65536, 65537, 1};
-  std::string expected;
-  std::string progress = "Using buffer size of 32768 bytes.\n";
-  for (size_t i = 0; i < sizes.size(); ++i) {
-    const std::string two_digits =
-        std::string(1, char('0' + (i + 1) / 10)) + std::string(1, char('0' + (i + 1) % 10));
-    const std::string data = pattern_bytes(sizes[i], static_cast<uint32_t>(i + 11));
-    const std::string header =
-        i == 0 ? first_header(std::to_string(sizes.size())) : later_header(two_digits);
-    write_file("REPORT" + two_digits + ".spt", header + data);
-    expected += data;
-    progress += "Reading data from REPORT" + two_digits + ".spt....." + std::to_string(sizes[i]) +
-                " bytes\n";
+  for (const size_t size :
+       {size_t{32767}, size_t{32768}, size_t{32769}, size_t{65536}, size_t{65537}, size_t{1}}) {
+    SCOPED_TRACE(size);
+    const std::vector<size_t> sizes = {size, size + 4, size};
+    std::string expected;
+    std::string progress = "Using buffer size of 32768 bytes.\n";
+    for (size_t i = 0; i < sizes.size(); ++i) {
+      const std::string two_digits = "0" + std::to_string(i + 1);
+      const std::string data = pattern_bytes(sizes[i], static_cast<uint32_t>(size + i));
+      const std::string header = i == 0 ? first_header("3") : later_header(two_digits);
+      write_file("REPORT" + two_digits + ".spt", header + data);
+      expected += data;
+      progress += "Reading data from REPORT" + two_digits + ".spt....." + std::to_string(sizes[i]) +
+                  " bytes\n";
+    }
+
+    RunResult r = sewpart({"REPORT01.spt"});
+
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, console(progress));
+    EXPECT_EQ(r.err,
+              console(std::to_string(expected.size()) + " bytes written to file REPORT.TXT\n"));
+    EXPECT_TRUE(read_file("REPORT.TXT") == expected) << "the rebuilt file differs";
   }
-
-  RunResult r = sewpart({"REPORT01.spt"});
-
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, console(progress));
-  EXPECT_EQ(r.err,
-            console(std::to_string(expected.size()) + " bytes written to file REPORT.TXT\n"));
-  EXPECT_TRUE(read_file("REPORT.TXT") == expected) << "the rebuilt file differs";
 }
 
 }  // namespace
