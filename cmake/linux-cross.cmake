@@ -1,0 +1,43 @@
+# Shared part of the Linux cross toolchain files (linux-i386.cmake, linux-armhf.cmake, ...):
+# Debian's cross compiler for PARTSET_CROSS_TRIPLET, its libraries under /usr/TRIPLET, and
+# qemu-user to run what it builds. A target's file sets, before including this one:
+#   CMAKE_SYSTEM_PROCESSOR   the target's processor
+#   PARTSET_CROSS_TRIPLET    the compiler prefix, e.g. arm-linux-gnueabihf
+#   PARTSET_QEMU_NAME        the emulator, e.g. qemu-arm
+#
+#   cmake -S . -B build-arch-armhf -DCMAKE_TOOLCHAIN_FILE=cmake/linux-armhf.cmake
+#   cmake --build build-arch-armhf && ctest --test-dir build-arch-armhf
+#
+# The programs and tests link to the target's C library dynamically, as a Debian package's
+# programs do; the emulator finds it (and the target's loader) under /usr/TRIPLET through its
+# -L option. Cache variable you may set on the command line:
+#   PARTSET_QEMU   the emulator (default: PARTSET_QEMU_NAME, or its -static build, on PATH)
+
+set(CMAKE_SYSTEM_NAME Linux)
+
+find_program(PARTSET_CROSS_CXX NAMES ${PARTSET_CROSS_TRIPLET}-g++ REQUIRED)
+find_program(PARTSET_CROSS_CC NAMES ${PARTSET_CROSS_TRIPLET}-gcc REQUIRED)
+set(CMAKE_CXX_COMPILER "${PARTSET_CROSS_CXX}")
+# GoogleTest, built from its sources for the target, is a C and C++ project.
+set(CMAKE_C_COMPILER "${PARTSET_CROSS_CC}")
+
+set(PARTSET_CROSS_SYSROOT /usr/${PARTSET_CROSS_TRIPLET})
+
+# Headers and libraries come from the target's tree only; build tools from the host.
+set(CMAKE_FIND_ROOT_PATH ${PARTSET_CROSS_SYSROOT})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Run cross-built programs (ctest, gtest_discover_tests) under qemu-user.
+find_program(PARTSET_QEMU NAMES ${PARTSET_QEMU_NAME} ${PARTSET_QEMU_NAME}-static
+             DOC "qemu-user emulator for ${CMAKE_SYSTEM_PROCESSOR} programs"
+             NO_CMAKE_FIND_ROOT_PATH)
+if(PARTSET_QEMU)
+  set(CMAKE_CROSSCOMPILING_EMULATOR "${PARTSET_QEMU}" -L "${PARTSET_CROSS_SYSROOT}")
+else()
+  message(WARNING
+    "${PARTSET_QEMU_NAME} not found: ${CMAKE_SYSTEM_PROCESSOR} programs will build but tests "
+    "cannot run. Install qemu-user or pass -DPARTSET_QEMU=/path/to/${PARTSET_QEMU_NAME}.")
+endif()
