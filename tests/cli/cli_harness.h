@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace cli {
@@ -34,6 +35,13 @@ struct RunOptions {
   // Standard input is a pipe holding `input` (at most 64 KiB) instead of a file.
   bool input_through_pipe = false;
 };
+
+// Options with this standard input and nothing else changed.
+inline RunOptions input_only(std::string input) {
+  RunOptions options;
+  options.input = std::move(input);
+  return options;
+}
 
 std::string cutpart_program();
 std::string sewpart_program();
@@ -73,6 +81,20 @@ std::string pattern_bytes(size_t size, uint32_t seed = 1);
 // What part `number` (1 to 3) holds when a 30000-byte LETTER.DOC with these bytes is cut at the
 // default part size: parts of 12288, 12288 and 5479 bytes.
 std::string letter_part(const std::string& letter, int number);
+
+// A test case name for a piece of text (an argument, a path): letters and digits as they are,
+// every other character spelt out, parts joined by '_' ("-p" gives "Dash_p", "out\\NEW.TXT"
+// gives "out_Backslash_NEW_Dot_TXT", "" gives "Empty"), so that each case is listed by what it
+// is.
+std::string readable_name(const std::string& text);
+
+// A name generator for cases whose parameter is such a text.
+struct ReadableCaseName {
+  template <typename Text>
+  std::string operator()(const ::testing::TestParamInfo<Text>& info) const {
+    return readable_name(info.param);
+  }
+};
 
 // A test that owns a fresh temporary directory, removed afterwards.
 class CliTest : public ::testing::Test {

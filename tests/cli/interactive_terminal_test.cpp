@@ -344,7 +344,7 @@ TEST_P(InteractiveTerminal, JoinerAsksBeforeEachLaterPartAndReadsItWhereAnswered
   write_report();
   make_directory("B:");
   make_directory("B:/SETS");
-  RunResult cut = cutpart({"-interactive", "REPORT.TXT"}, RunOptions{"A:\n\nB:\\SETS\n", -1});
+  RunResult cut = cutpart({"-interactive", "REPORT.TXT"}, input_only("A:\n\nB:\\SETS\n"));
   ASSERT_EQ(cut.status, 1) << cut.err;
   ASSERT_EQ(std::remove(path("REPORT.TXT").c_str()), 0);
 

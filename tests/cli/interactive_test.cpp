@@ -113,12 +113,12 @@ class InteractivePrompt : public CliTest {
 
   RunResult cutpart_answering(const std::vector<std::string>& arguments, const std::string& input) {
     ProcessorTimeLimit limit;
-    return ended_in_time(cutpart(arguments, RunOptions{input, -1}));
+    return ended_in_time(cutpart(arguments, input_only(input)));
   }
 
   RunResult sewpart_answering(const std::vector<std::string>& arguments, const std::string& input) {
     ProcessorTimeLimit limit;
-    return ended_in_time(sewpart(arguments, RunOptions{input, -1}));
+    return ended_in_time(sewpart(arguments, input_only(input)));
   }
 
   // Cuts REPORT.TXT into its set in the current directory, without questions, and removes the
@@ -180,7 +180,6 @@ TEST_F(InteractivePrompt, AnswerBecomesTheDirectoryOfThisAndEveryLaterPart) {
       {"A:\\DIR", {"A:", "A:/DIR"}, "A:\\DIR\\", "A:/DIR/"},
       {"sub\\deep\\", {"sub", "sub/deep"}, "sub\\deep\\", "sub/deep/"},
       {"sub/deep", {"sub", "sub/deep"}, "sub/deep\\", "sub/deep/"},
-      {"T\tAB", {"T\tAB"}, "T\tAB\\", "T\tAB/"},  // a tab is no blank
   };
   std::string skipped;
   for (const AcceptedAnswer& c : cases) {

@@ -136,7 +136,7 @@ TEST_F(MappedDrives, SplitterSpreadsTheSetOverBothDrives) {
   write_report();
   make_directory("driveB/SETS");
 
-  RunResult r = cutpart({"-interactive", "REPORT.TXT"}, RunOptions{"A:\n\nB:\\SETS\n", -1});
+  RunResult r = cutpart({"-interactive", "REPORT.TXT"}, input_only("A:\n\nB:\\SETS\n"));
 
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, console("Using file size of 12288 bytes.\nUsing buffer size of 32768 bytes.\n" +
@@ -164,7 +164,7 @@ TEST_F(MappedDrives, JoinerReadsTheSetBackFromBothDrives) {
   write_file("driveA/REPORT02.spt", expected_part(2));
   write_file("driveB/SETS/REPORT03.spt", expected_part(3));
 
-  RunResult r = sewpart({"-interactive", "A:REPORT01.spt"}, RunOptions{"\nB:\\SETS\n", -1});
+  RunResult r = sewpart({"-interactive", "A:REPORT01.spt"}, input_only("\nB:\\SETS\n"));
 
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, console("Using buffer size of 32768 bytes.\n"
