@@ -21,6 +21,12 @@ std::string usage_screen(const std::string& program_name) {
          "    -interactive\n";
 }
 
+// The output directory that a -path value gives: the value followed by '\\', or the current
+// directory (empty) for an empty value, which would otherwise name the root of the disk.
+std::string output_directory_of(const std::string& path_value) {
+  return path_value.empty() ? std::string() : path_value + '\\';
+}
+
 int32_t part_size_from_kilobytes(const std::string& value) {
   return static_cast<int32_t>(read_decimal(value)) * 1024;
 }
@@ -45,7 +51,7 @@ SplitCommandLineError parse_split_command_line(const std::vector<std::string>& a
       if (is_last) {
         return SplitCommandLineError::path_required;
       }
-      settings.output_directory = arguments[++i] + '\\';
+      settings.output_directory = output_directory_of(arguments[++i]);
     } else if (selects_option(argument, "-interactive", kMinimumOptionLength)) {
       settings.interactive = true;
     } else {

@@ -3,9 +3,13 @@
 #include <vector>
 
 #include "command_line.h"
+#include "run_messages.h"
 #include "split_run.h"
 
 int main(int argc, char** argv) {
+  if (!prepare_process_for_run()) {
+    return 1;
+  }
   std::vector<std::string> arguments(argv, argv + argc);
   if (answer_split_help_request(arguments)) {
     return 0;

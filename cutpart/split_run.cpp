@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "console.h"
 #include "part_header.h"
@@ -80,37 +81,135 @@ int count_parts_or_refuse(const SplitSettings& settings, const std::string& name
   return 0;
 }
 
-// Copies `count` bytes from the source to the part through the transfer buffer. False when a
-// chunk does not reach the part in full.
-bool copy_through_buffer(platform::File& source, platform::File& part, char* buffer, int64_t count,
-                         int64_t& data_copied) {
-  while (count > 0) {
-    const int64_t chunk = count < kTransferBufferSize ? count : kTransferBufferSize;
-    const int64_t got = source.read(buffer, chunk);
-    if (got < chunk) {
-      // The source ended early or could not be read: the part cannot be completed.
-      if (got > 0) {
-        data_copied += part.write(buffer, got);
-      }
+// A part file of this run, or one that stands at a part's path.
+struct KnownPart {
+  std::string path;
+  platform::FileIdentity id;
+};
+
+// Prints the refusal of a part path that names the source, or a part named before it (by file
+// identity, so a link counts); returns false when it names neither. `found` tells whether a
+// file stands at the path, `id` which one.
+bool refuse_clashing_part(const std::string& part_path, bool found,
+                          const platform::FileIdentity& id, const platform::FileIdentity& source_id,
+                          const std::vector<KnownPart>& earlier_parts) {
+  if (!found) {
+    return false;
+  }
+  if (id == source_id) {
+    print_err(
+        "Fatal error, part file %s would overwrite the file being split; rename the file or "
+        "write the parts elsewhere with -path.\n",
+        part_path.c_str());
+    return true;
+  }
+  for (const KnownPart& earlier : earlier_parts) {
+    if (earlier.id == id) {
+      print_err(
+          "Fatal error, part files %s and %s are one file (a link joins the names); remove "
+          "the link or write the parts elsewhere.\n",
+          earlier.path.c_str(), part_path.c_str());
+      return true;
+    }
+  }
+  return false;
+}
+
+// Before a run that asks no questions writes its first part: checks every part path of the set
+// against the source and against each other, so that a refusal leaves every file as it was.
+// Prints the refusal and returns false on a clash.
+bool part_paths_are_free(const SplitSettings& settings, const PartSetNames& names, int part_count,
+                         const platform::FileIdentity& source_id) {
+  std::vector<KnownPart> standing;
+  for (int number = 1; number <= part_count; ++number) {
+    const std::string part_path =
+        compose_part_path(settings.output_directory, names.base_name,
+                          two_digit_number(static_cast<int16_t>(number)), names.part_extension);
+    platform::FileIdentity id;
+    const bool found = platform::identity_of_path(part_path, id);
+    if (refuse_clashing_part(part_path, found, id, source_id, standing)) {
       return false;
     }
-    if (part.write(buffer, got) < got) {
-      return false;
+    if (found) {
+      standing.push_back({part_path, id});
     }
-    data_copied += got;
-    count -= got;
   }
   return true;
 }
 
+// How copying the data of a part ended.
+enum class PartCopy { complete, source_unreadable, part_incomplete };
+
+// Copies `count` bytes from the source to the part through the transfer buffer.
+PartCopy copy_through_buffer(platform::File& source, platform::File& part, char* buffer,
+                             int64_t count, int64_t& data_copied) {
+  while (count > 0) {
+    const int64_t chunk = count < kTransferBufferSize ? count : kTransferBufferSize;
+    const int64_t got = source.read(buffer, chunk);
+    if (got < 0) {
+      return PartCopy::source_unreadable;
+    }
+    if (got < chunk) {
+      // The source ended early (it shrank during the run): the part cannot be completed.
+      if (got > 0) {
+        data_copied += part.write(buffer, got);
+      }
+      return PartCopy::part_incomplete;
+    }
+    if (part.write(buffer, got) < got) {
+      return PartCopy::part_incomplete;
+    }
+    data_copied += got;
+    count -= got;
+  }
+  return PartCopy::complete;
+}
+
 // Copies `count` bytes from the source to the part: as many as the host copies by itself, then
 // the rest through the transfer buffer, which meets any failure of the host's copy again and
-// reports it. False when the part cannot be completed.
-bool copy_to_part(platform::File& source, platform::File& part, char* buffer, int64_t count,
-                  int64_t& data_copied) {
+// reports it.
+PartCopy copy_to_part(platform::File& source, platform::File& part, char* buffer, int64_t count,
+                      int64_t& data_copied) {
   const int64_t moved = source.copy_to(part, count);
   data_copied += moved;
   return copy_through_buffer(source, part, buffer, count - moved, data_copied);
+}
+
+// Writes the header and the data of one part, closes it, and prints the failure if there is
+// one. False when the part was not written in full.
+bool write_part(platform::File& part, const std::string& part_path, const std::string& header,
+                int64_t part_size, platform::File& source, const std::string& source_path,
+                char* buffer, int64_t& data_copied) {
+  const int64_t header_length = static_cast<int64_t>(header.size());
+  const PartCopy copy =
+      part.write(header.data(), header_length) == header_length
+          ? copy_to_part(source, part, buffer, part_size - header_length, data_copied)
+          : PartCopy::part_incomplete;
+  const bool closed = part.close();
+  if (copy == PartCopy::source_unreadable) {
+    print_read_failed(source_path);
+    return false;
+  }
+  if (copy != PartCopy::complete || !closed) {
+    print_write_failed(part_path);
+    return false;
+  }
+  return true;
+}
+
+// The summary and the closing hint, which tell that the split succeeded. A run that cannot show
+// them says so, since without them the parts would pass for a failed run's.
+void print_summary(int64_t bytes_written, int part_count, const PartSetNames& names) {
+  if (print_err("%lld bytes written to %d %s.\n", static_cast<long long>(bytes_written), part_count,
+                "files") &&
+      print_err("Use : sewpart %s01%s \nto restore file.\n", names.base_name.c_str(),
+                names.part_extension.c_str())) {
+    return;
+  }
+  print_err(
+      "Fatal error, the summary could not be written to standard error; the %d parts are "
+      "complete: check them with sewpart -info %s01%s\n",
+      part_count, names.base_name.c_str(), names.part_extension.c_str());
 }
 
 }  // namespace
@@ -148,7 +247,13 @@ int run_split(const SplitSettings& settings) {
   const std::string first_header = build_first_part_header(name_field, part_count);
 
   platform::FileIdentity source_id;
-  const bool source_id_known = source.identity(source_id);
+  if (!source.identity(source_id)) {
+    print_open_for_input_failed(settings.source_path);
+    return 1;
+  }
+  if (!settings.interactive && !part_paths_are_free(settings, names, part_count, source_id)) {
+    return 1;
+  }
   source.advise_sequential_read();
 
   std::string output_directory = settings.output_directory;
@@ -156,6 +261,7 @@ int run_split(const SplitSettings& settings) {
   int64_t data_copied = 0;
   int64_t bytes_written = 0;
   int16_t part_number = 0;
+  std::vector<KnownPart> written;
   while (source_size - data_copied > 0) {
     ++part_number;
     const std::string two_digits = two_digit_number(part_number);
@@ -166,32 +272,32 @@ int run_split(const SplitSettings& settings) {
     }
     const std::string part_path =
         compose_part_path(output_directory, names.base_name, two_digits, names.part_extension);
-    if (source_id_known && platform::path_names_file(part_path, source_id)) {
-      print_err(
-          "Fatal error, part file %s would overwrite the file being split; rename the file or "
-          "write the parts elsewhere with -path.\n",
-          part_path.c_str());
+    // Checked again as each part comes: an interactive run knows its paths only now, and a
+    // link that pointed nowhere before the run may name a part written since.
+    platform::FileIdentity standing_id;
+    const bool standing = platform::identity_of_path(part_path, standing_id);
+    if (refuse_clashing_part(part_path, standing, standing_id, source_id, written)) {
       return 1;
     }
-    platform::File part = platform::File::create_for_writing(part_path);
+    platform::File part = platform::File::create_part_for_writing(part_path);
     if (!part.is_open()) {
       print_open_for_output_failed(part_path);
       return 1;
+    }
+    platform::FileIdentity part_id;
+    if (part.identity(part_id)) {
+      written.push_back({part_path, part_id});
     }
     print_out("Writing data to %s\n", part_path.c_str());
 
     const std::string header =
         part_number == 1 ? first_header : build_continuation_header(name_field, two_digits);
-    const int64_t header_length = static_cast<int64_t>(header.size());
     const int64_t remaining = source_size - data_copied;
-    if (remaining + header_length < part_size) {
-      part_size = remaining + header_length;
+    if (remaining + static_cast<int64_t>(header.size()) < part_size) {
+      part_size = remaining + static_cast<int64_t>(header.size());
     }
-    const bool complete =
-        part.write(header.data(), header_length) == header_length &&
-        copy_to_part(source, part, buffer.get(), part_size - header_length, data_copied);
-    if (!part.close() || !complete) {
-      print_write_failed(part_path);
+    if (!write_part(part, part_path, header, part_size, source, settings.source_path, buffer.get(),
+                    data_copied)) {
       return 1;
     }
     bytes_written += part_size;
@@ -199,9 +305,6 @@ int run_split(const SplitSettings& settings) {
   source.close();
   buffer.reset();
 
-  print_err("%lld bytes written to %d %s.\n", static_cast<long long>(bytes_written),
-            static_cast<int>(part_number), "files");
-  print_err("Use : sewpart %s01%s \nto restore file.\n", names.base_name.c_str(),
-            names.part_extension.c_str());
+  print_summary(bytes_written, part_number, names);
   return 1;
 }

@@ -5,8 +5,12 @@
 
 #include "command_line.h"
 #include "join_run.h"
+#include "run_messages.h"
 
 int main(int argc, char** argv) {
+  if (!prepare_process_for_run()) {
+    return 1;
+  }
   std::vector<std::string> arguments(argv, argv + argc);
   if (answer_join_help_request(arguments)) {
     return 0;

@@ -773,9 +773,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "LETTER01.spt"}),
     [](const ::testing::TestParamInfo<SameFileCase>& info) { return info.param.name; });
 
-// The check is made before every part: a source named as part 02 of its own set gets a
-// complete part 01 and is then left alone.
-TEST_F(CutpartSplit, SourceNamedAsItsSecondPartStopsBeforeIt) {
+// Every part path is checked before the first part is written: a source named as part 02 of
+// its own set is refused before part 01 is made.
+TEST_F(CutpartSplit, SourceNamedAsItsSecondPartIsRefusedBeforeAnyPartIsWritten) {
   const std::string source = pattern_bytes(20000, 23);
   write_file("ABCDEF02.spt", source);
 
@@ -783,13 +783,11 @@ TEST_F(CutpartSplit, SourceNamedAsItsSecondPartStopsBeforeIt) {
 
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, console("Using file size of 12288 bytes.\n"
-                           "Using buffer size of 32768 bytes.\n"
-                           "Writing data to ABCDEF01.spt\n"));
+                           "Using buffer size of 32768 bytes.\n"));
   EXPECT_EQ(r.err, console("Fatal error, part file ABCDEF02.spt would overwrite the file being "
                            "split; rename the file or write the parts elsewhere with -path.\n"));
   EXPECT_TRUE(read_file("ABCDEF02.spt") == source) << "the source must stay as it was";
-  EXPECT_TRUE(read_file("ABCDEF01.spt") == "Split:ABCDEF.spt=2=0|" + source.substr(0, 12267));
-  EXPECT_EQ(files(), (std::vector<std::string>{"ABCDEF01.spt", "ABCDEF02.spt"}));
+  EXPECT_EQ(files(), (std::vector<std::string>{"ABCDEF02.spt"}));
 }
 
 // A source named like a part may be split when its parts go elsewhere.

@@ -1,0 +1,228 @@
+// Where the splitter's parts go, and what it refuses to write over: a part path that names the
+// source or another part of the set (through a link) is refused before the first part is
+// written, so every file stays as it was; an interactive run checks each part as its answer
+// comes. An empty -path means the current directory.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli_harness.h"
+
+namespace cli {
+namespace {
+
+constexpr size_t kLetterSize = 30000;
+
+const char kBeforeTheParts[] =
+    "Using file size of 12288 bytes.\nUsing buffer size of 32768 bytes.\n";
+
+std::string link_message(const std::string& first, const std::string& second) {
+  return "Fatal error, part files " + first + " and " + second +
+         " are one file (a link joins the names); remove the link or write the parts "
+         "elsewhere.\n";
+}
+
+std::string source_message(const std::string& part) {
+  return "Fatal error, part file " + part +
+         " would overwrite the file being split; rename the file or write the parts elsewhere "
+         "with -path.\n";
+}
+
+class CutpartPartPaths : public CliTest {
+ protected:
+  void SetUp() override {
+    CliTest::SetUp();
+    letter_ = pattern_bytes(kLetterSize, 5);
+  }
+
+  void symbolic_link(const std::string& target, const std::string& name) {
+    ASSERT_EQ(symlink(target.c_str(), path(name).c_str()), 0) << std::strerror(errno);
+  }
+
+  void hard_link(const std::string& target, const std::string& name) {
+    ASSERT_EQ(link(path(target).c_str(), path(name).c_str()), 0) << std::strerror(errno);
+  }
+
+  void skip_without_links() {
+    if (testing_windows_build()) {
+      GTEST_SKIP() << "links are made with POSIX calls";
+    }
+  }
+
+  std::string letter_;
+};
+
+// An older set of LETTER.DOC (LETTER01.spt to LETTER03.spt) lies in the directory. Splitting
+// its part 02 at 10 K makes the set LETTER01.spt, LETTER02.spt, whose part 02 is the source:
+// the refusal must come before part 01 of the older set is written over.
+TEST_F(CutpartPartPaths, PartThatIsTheSourceIsRefusedBeforeAnyPartIsWritten) {
+  for (int number = 1; number <= 3; ++number) {
+    write_file("LETTER0" + std::to_string(number) + ".spt", letter_part(letter_, number));
+  }
+
+  RunResult r = cutpart({"-f", "10", "LETTER02.spt"});
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, console("Using file size of 10240 bytes.\nUsing buffer size of 32768 bytes.\n"));
+  EXPECT_EQ(r.err, console(source_message("LETTER02.spt")));
+  for (int number = 1; number <= 3; ++number) {
+    const std::string name = "LETTER0" + std::to_string(number) + ".spt";
+    EXPECT_TRUE(read_file(name) == letter_part(letter_, number)) << name << " was changed";
+  }
+  EXPECT_EQ(files(), (std::vector<std::string>{"LETTER01.spt", "LETTER02.spt", "LETTER03.spt"}));
+}
+
+// Two part names of the set lead to one file: writing the later part would overwrite the earlier.
+struct LinkCase {
+  const char* name;
+  bool hard;                      // a hard link, else a symbolic one
+  std::vector<std::string> path;  // the -path option, if any
+  std::string directory;          // where the parts go, on disk
+  std::string shown;              // the directory as the messages show it
+  std::string target;             // the part the link leads to
+  std::string link;               // the part name that is the link
+};
+
+void PrintTo(const LinkCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CutpartLinkedPartNames : public CutpartPartPaths,
+                               public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(CutpartLinkedPartNames, AreRefusedBeforeAnyPartIsWritten) {
+  skip_without_links();
+  const LinkCase& c = GetParam();
+  write_file("LETTER.DOC", letter_);
+  if (!c.directory.empty()) {
+    make_directory(c.directory);
+  }
+  write_file(c.directory + "/" + c.target, "an older part");
+  if (c.hard) {
+    hard_link(c.directory + "/" + c.target, c.directory + "/" + c.link);
+  } else {
+    symbolic_link(c.target, c.directory + "/" + c.link);
+  }
+  const std::vector<std::string> before = files(c.directory);
+  std::vector<std::string> arguments = c.path;
+  arguments.push_back("LETTER.DOC");
+
+  RunResult r = cutpart(arguments);
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, console(kBeforeTheParts));
+  EXPECT_EQ(r.err, console(link_message(c.shown + c.target, c.shown + c.link)));
+  EXPECT_EQ(read_file(c.directory + "/" + c.target), "an older part");
+  EXPECT_EQ(files(c.directory), before) << "no part was written";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CutpartLinkedPartNames,
+    ::testing::Values(
+        LinkCase{"SymbolicLink", false, {}, "", "", "LETTER01.spt", "LETTER03.spt"},
+        LinkCase{"HardLink", true, {}, "", "", "LETTER01.spt", "LETTER03.spt"},
+        LinkCase{"BetweenLaterParts", false, {}, "", "", "LETTER02.spt", "LETTER03.spt"},
+        LinkCase{
+            "UnderPath", false, {"-path", "out"}, "out", "out\\", "LETTER01.spt", "LETTER02.spt"}),
+    [](const ::testing::TestParamInfo<LinkCase>& info) { return info.param.name; });
+
+// A link that leads nowhere before the run, to a part that the run writes: it is found when its
+// part comes, and the part it leads to stays as written.
+TEST_F(CutpartPartPaths, LinkToAPartWrittenInThisRunIsRefusedWhenItsPartComes) {
+  skip_without_links();
+  write_file("LETTER.DOC", letter_);
+  symbolic_link("LETTER01.spt", "LETTER03.spt");
+
+  RunResult r = cutpart({"LETTER.DOC"});
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, console(std::string(kBeforeTheParts) +
+                           "Writing data to LETTER01.spt\nWriting data to LETTER02.spt\n"));
+  EXPECT_EQ(r.err, console(link_message("LETTER01.spt", "LETTER03.spt")));
+  EXPECT_TRUE(read_file("LETTER01.spt") == letter_part(letter_, 1));
+  EXPECT_TRUE(read_file("LETTER02.spt") == letter_part(letter_, 2));
+}
+
+// Interactive runs learn each part's directory from its answer: each part is checked then,
+// against the source and the parts written before it.
+struct InteractiveClashCase {
+  const char* name;
+  std::string link_target;  // what out/LETTER02.spt leads to
+  std::string message;
+};
+
+void PrintTo(const InteractiveClashCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CutpartInteractiveClash : public CutpartPartPaths,
+                                public ::testing::WithParamInterface<InteractiveClashCase> {};
+
+TEST_P(CutpartInteractiveClash, IsRefusedWhenTheAnswerComes) {
+  skip_without_links();
+  const InteractiveClashCase& c = GetParam();
+  write_file("LETTER.DOC", letter_);
+  make_directory("out");
+  symbolic_link(c.link_target, "out/LETTER02.spt");
+  RunOptions options;
+  options.input = "\nout\n\n";
+
+  RunResult r = cutpart({"-i", "LETTER.DOC"}, options);
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, console(std::string(kBeforeTheParts) +
+                           "Enter path for LETTER01.spt (Return for current directory) :\n"
+                           "Writing data to LETTER01.spt\n"
+                           "Enter path for LETTER02.spt (Return for current directory) :\n"));
+  EXPECT_EQ(r.err, console(c.message));
+  EXPECT_TRUE(read_file("LETTER01.spt") == letter_part(letter_, 1));
+  EXPECT_TRUE(read_file("LETTER.DOC") == letter_);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CutpartInteractiveClash,
+    ::testing::Values(InteractiveClashCase{"TheSource", "../LETTER.DOC",
+                                           source_message("out\\LETTER02.spt")},
+                      InteractiveClashCase{"AnEarlierPart", "../LETTER01.spt",
+                                           link_message("LETTER01.spt", "out\\LETTER02.spt")}),
+    [](const ::testing::TestParamInfo<InteractiveClashCase>& info) { return info.param.name; });
+
+// -path "" is the current directory, as if -path were not given: never the root of the disk.
+TEST_F(CutpartPartPaths, EmptyPathWritesToTheCurrentDirectory) {
+  write_file("LETTER.DOC", letter_);
+
+  RunResult r = cutpart({"-path", "", "LETTER.DOC"});
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, console(std::string(kBeforeTheParts) +
+                           "Writing data to LETTER01.spt\nWriting data to LETTER02.spt\n"
+                           "Writing data to LETTER03.spt\n"));
+  EXPECT_EQ(r.err,
+            console("30055 bytes written to 3 files.\nUse : sewpart LETTER01.spt \nto restore "
+                    "file.\n"));
+  for (int number = 1; number <= 3; ++number) {
+    const std::string name = "LETTER0" + std::to_string(number) + ".spt";
+    EXPECT_TRUE(read_file(name) == letter_part(letter_, number)) << name;
+  }
+}
+
+TEST_F(CutpartPartPaths, EmptyPathOffersTheCurrentDirectoryAtThePrompt) {
+  write_file("LETTER.DOC", letter_);
+  RunOptions options;
+  options.input = "\n\n\n";
+
+  RunResult r = cutpart({"-p", "", "-i", "LETTER.DOC"}, options);
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out.substr(0, r.out.find("Writing")),
+            console(std::string(kBeforeTheParts) +
+                    "Enter path for LETTER01.spt (Return for current directory) :\n"));
+  EXPECT_TRUE(read_file("LETTER03.spt") == letter_part(letter_, 3));
+}
+
+}  // namespace
+}  // namespace cli
