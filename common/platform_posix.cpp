@@ -6,6 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__linux__)
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -89,6 +94,192 @@ CopyFailure classify_copy_error(int error, int from) {
     default:
       return CopyFailure::not_offered;
   }
+}
+
+// What an in-kernel copy did: the bytes that reached the target, and the files a failure was
+// found in. With neither marked it stopped at the end of the source, or where the host does not
+// offer that copy for these files.
+struct KernelCopy {
+  int64_t moved = 0;
+  bool source_failed = false;
+  bool target_failed = false;
+  bool failed() const { return source_failed || target_failed; }
+};
+
+void note_copy_error(KernelCopy& copy, int error, int from) {
+  switch (classify_copy_error(error, from)) {
+    case CopyFailure::not_offered:
+      break;
+    case CopyFailure::source:
+      copy.source_failed = true;
+      break;
+    case CopyFailure::target:
+      copy.target_failed = true;
+      break;
+  }
+}
+
+// copy_file_range between the files' positions, in steps of at most 1 GiB, which keeps every
+// request within what the kernel moves in one call.
+KernelCopy copy_range(int from, int to, int64_t count) {
+  constexpr int64_t kLargestStep = int64_t{1} << 30;
+  KernelCopy copy;
+  while (copy.moved < count) {
+    const int64_t moved = kernel_copy_step(from, to, std::min(count - copy.moved, kLargestStep));
+    if (moved < 0) {
+      note_copy_error(copy, errno, from);
+    }
+    if (moved <= 0) {
+      break;
+    }
+    copy.moved += moved;
+  }
+  return copy;
+}
+
+// The pipe that splice_copy moves data through, and the smallest one worth it: through a pipe
+// of the default 16 pages splice costs what copy_file_range costs.
+constexpr int kSplicePipeBytes = 1 << 20;
+constexpr int kSmallestUsefulPipeBytes = 256 << 10;
+
+// True when `fd` is a regular file on a file system where splice_copy is the faster copy.
+// A part's data start right after its header, a few bytes into the part, so no copy to or from
+// a part starts on a block boundary and none can be a clone: on these local file systems
+// copy_file_range then copies through the kernel's own pipe of 16 pages, one write of at most
+// 64 KiB at a time, and the file system pays its per-write bookkeeping on every one. A 1 MiB
+// pipe pays it sixteen times less often: measured, the join's kernel copy costs about 0.8x the
+// CPU on ext4 and 0.7x on xfs, slightly less on btrfs and tmpfs (bench/results.md). Elsewhere
+// copy_file_range stays: on network and FUSE file systems it may be done by the server, without
+// the data crossing the network, and on others it has not been measured.
+bool splice_pays_on(int fd) {
+#if defined(__linux__)
+  struct stat st;
+  struct statfs fs;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fstatfs(fd, &fs) != 0) {
+    return false;
+  }
+  switch (static_cast<uint32_t>(fs.f_type)) {
+    case EXT4_SUPER_MAGIC:  // ext2 and ext3 too
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+      return true;
+    default:
+      return false;
+  }
+#else
+  (void)fd;
+  return false;
+#endif
+}
+
+// A pipe of kSplicePipeBytes, closed when it goes; not usable when the host gives none of at
+// least kSmallestUsefulPipeBytes.
+class SplicePipe {
+ public:
+  SplicePipe() {
+#if defined(__linux__)
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+      return;
+    }
+    read_end_ = ends[0];
+    write_end_ = ends[1];
+    capacity_ = ::fcntl(write_end_, F_SETPIPE_SZ, kSplicePipeBytes);
+#endif
+  }
+  ~SplicePipe() {
+    if (read_end_ >= 0) {
+      ::close(read_end_);
+      ::close(write_end_);
+    }
+  }
+  SplicePipe(const SplicePipe&) = delete;
+  SplicePipe& operator=(const SplicePipe&) = delete;
+
+  bool is_usable() const {
+    return capacity_ >= kSmallestUsefulPipeBytes;
+  }
+  int read_end() const {
+    return read_end_;
+  }
+  int write_end() const {
+    return write_end_;
+  }
+  int64_t capacity() const {
+    return capacity_;
+  }
+
+ private:
+  int read_end_ = -1;
+  int write_end_ = -1;
+  int64_t capacity_ = -1;
+};
+
+// One splice of up to `count` bytes from `from` (at its position, which moves on) to `to`:
+// bytes moved, 0 at the end of the source, -1 (with errno) on a failure.
+int64_t splice_step(int from, int to, int64_t count) {
+#if defined(__linux__)
+  ssize_t moved;
+  do {
+    moved = ::splice(from, nullptr, to, nullptr, static_cast<size_t>(count), SPLICE_F_MOVE);
+  } while (moved < 0 && errno == EINTR);
+  return static_cast<int64_t>(moved);
+#else
+  (void)from;
+  (void)to;
+  (void)count;
+  errno = ENOSYS;
+  return -1;
+#endif
+}
+
+// Moves the `count` bytes held in the pipe to `to`; bytes moved, fewer when a splice failed.
+int64_t empty_pipe(const SplicePipe& pipe, int to, int64_t count, KernelCopy& copy, int from) {
+  int64_t moved = 0;
+  while (moved < count) {
+    const int64_t step = splice_step(pipe.read_end(), to, count - moved);
+    if (step < 0) {
+      note_copy_error(copy, errno, from);
+    }
+    if (step <= 0) {
+      break;
+    }
+    moved += step;
+  }
+  return moved;
+}
+
+// Moves up to `count` bytes from `from`'s position to `to`'s through a pipe of 1 MiB, and
+// advances both positions by the bytes moved. Bytes taken from the source that did not reach
+// the target are given back: the source's position moves back over them, so that the caller's
+// buffer reads them again; when it cannot, the source is marked failed, never read from the
+// wrong place.
+KernelCopy splice_copy(int from, int to, int64_t count) {
+  KernelCopy copy;
+  const SplicePipe pipe;
+  if (!pipe.is_usable()) {
+    return copy;
+  }
+  while (copy.moved < count) {
+    const int64_t taken =
+        splice_step(from, pipe.write_end(), std::min(count - copy.moved, pipe.capacity()));
+    if (taken < 0) {
+      note_copy_error(copy, errno, from);
+    }
+    if (taken <= 0) {
+      break;
+    }
+    const int64_t delivered = empty_pipe(pipe, to, taken, copy, from);
+    copy.moved += delivered;
+    if (delivered < taken) {
+      if (::lseek(from, -static_cast<off_t>(taken - delivered), SEEK_CUR) < 0) {
+        copy.source_failed = true;
+      }
+      break;
+    }
+  }
+  return copy;
 }
 
 // A descriptor opened without waiting, and the identity of the file it reaches; fd -1 when the
@@ -288,30 +479,19 @@ int64_t File::copy_to(File& target, int64_t count) {
   if (!kernel_copy_allowed() || failed_ || target.failed_) {
     return 0;
   }
-  // Steps of at most 1 GiB keep every request within what the kernel moves in one call.
-  constexpr int64_t kLargestStep = int64_t{1} << 30;
-  int64_t total = 0;
-  while (total < count) {
-    const int64_t step = std::min(count - total, kLargestStep);
-    const int64_t moved = kernel_copy_step(fd_of(handle_), fd_of(target.handle_), step);
-    if (moved < 0) {
-      switch (classify_copy_error(errno, fd_of(handle_))) {
-        case CopyFailure::not_offered:
-          break;
-        case CopyFailure::source:
-          failed_ = true;
-          break;
-        case CopyFailure::target:
-          target.failed_ = true;
-          break;
-      }
-    }
-    if (moved <= 0) {
-      break;
-    }
-    total += moved;
+  const int from = fd_of(handle_);
+  const int to = fd_of(target.handle_);
+  KernelCopy copy;
+  if (splice_pays_on(from) && splice_pays_on(to)) {
+    copy = splice_copy(from, to, count);
   }
-  return total;
+  if (!copy.failed() && copy.moved < count) {
+    const KernelCopy rest = copy_range(from, to, count - copy.moved);
+    copy = KernelCopy{copy.moved + rest.moved, rest.source_failed, rest.target_failed};
+  }
+  failed_ = failed_ || copy.source_failed;
+  target.failed_ = target.failed_ || copy.target_failed;
+  return copy.moved;
 }
 
 bool File::identity(FileIdentity& id) const {
