@@ -51,16 +51,23 @@ bool kernel_copy_allowed() {
   return allowed;
 }
 
-// One in-kernel copy step between the files' positions: bytes moved, 0 at the end of the
-// source, -1 (with errno) on a failure or where the kernel cannot copy between these two files.
-int64_t kernel_copy_step(int from, int to, int64_t count) {
+// The two system calls that move data between descriptors inside the kernel.
+enum class KernelMove { copy_range, splice };
+
+// One in-kernel step between the descriptors' positions (a pipe's, for splice): bytes moved, 0 at
+// the end of the source, -1 (with errno) on a failure or where the kernel cannot move data
+// between these two files in that way.
+int64_t kernel_copy_step(KernelMove how, int from, int to, int64_t count) {
 #if defined(__linux__)
+  const size_t length = static_cast<size_t>(count);
   ssize_t moved;
   do {
-    moved = ::copy_file_range(from, nullptr, to, nullptr, static_cast<size_t>(count), 0);
+    moved = how == KernelMove::splice ? ::splice(from, nullptr, to, nullptr, length, SPLICE_F_MOVE)
+                                      : ::copy_file_range(from, nullptr, to, nullptr, length, 0);
   } while (moved < 0 && errno == EINTR);
   return static_cast<int64_t>(moved);
 #else
+  (void)how;
   (void)from;
   (void)to;
   (void)count;
@@ -125,7 +132,8 @@ KernelCopy copy_range(int from, int to, int64_t count) {
   constexpr int64_t kLargestStep = int64_t{1} << 30;
   KernelCopy copy;
   while (copy.moved < count) {
-    const int64_t moved = kernel_copy_step(from, to, std::min(count - copy.moved, kLargestStep));
+    const int64_t moved = kernel_copy_step(KernelMove::copy_range, from, to,
+                                           std::min(count - copy.moved, kLargestStep));
     if (moved < 0) {
       note_copy_error(copy, errno, from);
     }
@@ -216,29 +224,11 @@ class SplicePipe {
   int64_t capacity_ = -1;
 };
 
-// One splice of up to `count` bytes from `from` (at its position, which moves on) to `to`:
-// bytes moved, 0 at the end of the source, -1 (with errno) on a failure.
-int64_t splice_step(int from, int to, int64_t count) {
-#if defined(__linux__)
-  ssize_t moved;
-  do {
-    moved = ::splice(from, nullptr, to, nullptr, static_cast<size_t>(count), SPLICE_F_MOVE);
-  } while (moved < 0 && errno == EINTR);
-  return static_cast<int64_t>(moved);
-#else
-  (void)from;
-  (void)to;
-  (void)count;
-  errno = ENOSYS;
-  return -1;
-#endif
-}
-
 // Moves the `count` bytes held in the pipe to `to`; bytes moved, fewer when a splice failed.
 int64_t empty_pipe(const SplicePipe& pipe, int to, int64_t count, KernelCopy& copy, int from) {
   int64_t moved = 0;
   while (moved < count) {
-    const int64_t step = splice_step(pipe.read_end(), to, count - moved);
+    const int64_t step = kernel_copy_step(KernelMove::splice, pipe.read_end(), to, count - moved);
     if (step < 0) {
       note_copy_error(copy, errno, from);
     }
@@ -262,8 +252,8 @@ KernelCopy splice_copy(int from, int to, int64_t count) {
     return copy;
   }
   while (copy.moved < count) {
-    const int64_t taken =
-        splice_step(from, pipe.write_end(), std::min(count - copy.moved, pipe.capacity()));
+    const int64_t taken = kernel_copy_step(KernelMove::splice, from, pipe.write_end(),
+                                           std::min(count - copy.moved, pipe.capacity()));
     if (taken < 0) {
       note_copy_error(copy, errno, from);
     }
