@@ -10,7 +10,8 @@
 //   copy_ways cat OUTPUT FILE...        the whole files one after another, copy_file_range from
 //                                       offset 0, as cat does (the reference in the same program)
 // Options before the mode: --fsync (fsync every output file before closing it), --window BYTES
-// (mmap window, 0 for the whole file), --buffer BYTES (user buffer for read/write ways).
+// (mmap window, 0 for the whole file), --buffer BYTES (user buffer for read/write ways), --pipe
+// BYTES (pipe size asked for the splice way; the kernel rounds it to pages).
 //
 // WAY is one of
 //   cfr              copy_file_range from the data's offset (what the programs do)
@@ -18,7 +19,7 @@
 //                    copy_file_range from that page-aligned source offset
 //   cfr-out-aligned  the bytes before the output's next page boundary through a buffer, then
 //                    copy_file_range to that page-aligned output offset
-//   splice           splice source -> pipe (1 MiB) -> output
+//   splice           splice source -> pipe (--pipe, default 1 MiB) -> output
 //   mmap-populate    source mapped read-only in windows with MAP_POPULATE, written with write()
 //   mmap-sequential  the same with madvise(MADV_SEQUENTIAL) instead of MAP_POPULATE
 //   readwrite        read()/write() through one page-aligned buffer
@@ -48,6 +49,7 @@ struct Options {
   bool fsync_outputs = false;
   int64_t window = 1 << 20;
   int64_t buffer = 1 << 20;
+  int64_t pipe = 1 << 20;
 };
 
 [[noreturn]] void die(const char* what, const std::string& detail) {
@@ -112,14 +114,14 @@ void head_then_cfr(int from, int64_t offset, int to, int64_t count, int64_t head
   cfr_from(from, offset + head, to, count - head);
 }
 
-void way_splice(int from, int64_t offset, int to, int64_t count) {
+void way_splice(int from, int64_t offset, int to, int64_t count, const Options& options) {
   static int pipe_ends[2] = {-1, -1};
   static int64_t pipe_size = 0;
   if (pipe_ends[0] < 0) {
     if (::pipe(pipe_ends) != 0) {
       die("pipe", "");
     }
-    pipe_size = ::fcntl(pipe_ends[1], F_SETPIPE_SZ, 1 << 20);
+    pipe_size = ::fcntl(pipe_ends[1], F_SETPIPE_SZ, static_cast<int>(options.pipe));
     if (pipe_size <= 0) {
       pipe_size = 65536;
     }
@@ -230,7 +232,7 @@ void copy_by_way(const std::string& way, int from, int64_t offset, int to, int64
     head_then_cfr(from, offset, to, count,
                   (kPage - (output_position(to) & (kPage - 1))) & (kPage - 1));
   } else if (way == "splice") {
-    way_splice(from, offset, to, count);
+    way_splice(from, offset, to, count, options);
   } else if (way == "mmap-populate") {
     way_mmap(from, offset, to, count, options, true);
   } else if (way == "mmap-sequential") {
@@ -338,11 +340,11 @@ int run_split(const std::string& way, const std::string& source, int64_t part_by
 }
 
 int usage() {
-  std::fprintf(
-      stderr,
-      "usage: copy_ways [--fsync] [--window BYTES] [--buffer BYTES] join WAY OUTPUT PART...\n"
-      "       copy_ways [options] split WAY SOURCE PART_BYTES HEADER_BYTES\n"
-      "       copy_ways [options] cat OUTPUT FILE...\n");
+  std::fprintf(stderr,
+               "usage: copy_ways [--fsync] [--window BYTES] [--buffer BYTES] [--pipe BYTES]\n"
+               "                 join WAY OUTPUT PART...\n"
+               "       copy_ways [options] split WAY SOURCE PART_BYTES HEADER_BYTES\n"
+               "       copy_ways [options] cat OUTPUT FILE...\n");
   return 2;
 }
 
@@ -357,6 +359,8 @@ int main(int argc, char** argv) {
       options.fsync_outputs = true;
     } else if (option == "--window" && at + 1 < argc) {
       options.window = std::atoll(argv[++at]);
+    } else if (option == "--pipe" && at + 1 < argc) {
+      options.pipe = std::atoll(argv[++at]);
     } else if (option == "--buffer" && at + 1 < argc) {
       options.buffer = std::atoll(argv[++at]);
     } else {

@@ -14,6 +14,8 @@
 #   --runs N             measured rounds (default 11), after one warm-up round
 #   --part-k K           part size in K (default 32767, the largest; --smoke: 1024)
 #   --bin DIR            cutpart and sewpart from DIR (default: a Release build in build-bench/)
+#   --before DIR         also time the cutpart and sewpart in DIR (an older build), for a
+#                        before/after table
 #   --dir DIR            where the files go (default: $TMPDIR or /tmp)
 #   --out FILE           where the Markdown tables go (default: standard output only)
 # Timing: perf stat (task-clock = CPU of the command and its children; duration_time = wall).
@@ -26,6 +28,7 @@ modes="join split"
 runs=11
 part_k=32767
 bin_dir=""
+before_dir=""
 work_parent=${TMPDIR:-/tmp}
 out=""
 
@@ -38,9 +41,10 @@ while [ $# -gt 0 ]; do
     --modes) modes=$2; shift ;;
     --runs) runs=$2; shift ;;
     --bin) bin_dir=$(cd "$2" && pwd); shift ;;
+    --before) before_dir=$(cd "$2" && pwd); shift ;;
     --dir) work_parent=$2; shift ;;
     --out) out=$2; shift ;;
-    -h | --help) sed -n '2,22p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,24p' "$0"; exit 0 ;;
     *) echo "bench/copy_ways.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
   shift
@@ -66,12 +70,18 @@ fi
 cutpart="$bin_dir/cutpart"
 sewpart="$bin_dir/sewpart"
 ways="$work/copy_ways"
-g++ -O2 -std=c++17 -Wall -Wextra -o "$ways" "$repo/bench/copy_ways.cpp"
+g++ -O2 -std=c++17 -Wall -Wextra -static-libstdc++ -static-libgcc -o "$ways" \
+  "$repo/bench/copy_ways.cpp"
 
 part_bytes=$((part_k * 1024))
-join_ways="cfr cfr-src-aligned cfr-out-aligned splice mmap-populate mmap-sequential readwrite bounce
-  mmap-bounce"
-split_ways="cfr cfr-src-aligned cfr-out-aligned splice mmap-populate readwrite bounce mmap-bounce"
+# label=options+way; the options (--pipe, --window) are written with '+' for spaces.
+join_ways="cfr cfr-src-aligned cfr-out-aligned splice splice-64k=--pipe+65536+splice mmap-populate
+  mmap-populate-whole=--window+0+mmap-populate mmap-sequential readwrite bounce mmap-bounce"
+split_ways="cfr cfr-src-aligned cfr-out-aligned splice splice-64k=--pipe+65536+splice mmap-populate
+  readwrite bounce mmap-bounce"
+way_label() { echo "${1%%=*}"; }
+way_name() { echo "${1##*[=+]}"; }
+way_options() { case "$1" in *=*) local a=${1#*=}; a=${a%+*}; echo "${a//+/ }" ;; esac; }
 
 # Runs one command under perf stat in directory $1; prints "cpu_seconds wall_seconds". The
 # status is not looked at (cutpart ends with status 1 after a split, as specified).
@@ -143,12 +153,13 @@ join_list() {
   local state=$1 parts=$2
   printf 'cat\t%s\n' "$(wrapped "$state" "cat $parts > OUT" OUT)"
   printf 'sewpart\t%s\n' "$(wrapped "$state" "$sewpart -filename OUT ../set/BENCH01.spt" OUT)"
+  [ -n "$before_dir" ] && printf 'sewpart-before\t%s\n' \
+    "$(wrapped "$state" "$before_dir/sewpart -filename OUT ../set/BENCH01.spt" OUT)"
   local way
   for way in $join_ways; do
-    printf '%s\t%s\n' "$way" "$(wrapped "$state" "$ways join $way OUT $parts" OUT)"
+    printf '%s\t%s\n' "$(way_label "$way")" "$(wrapped "$state" \
+      "$ways $(way_options "$way") join $(way_name "$way") OUT $parts" OUT)"
   done
-  printf 'mmap-populate-whole\t%s\n' \
-    "$(wrapped "$state" "$ways --window 0 join mmap-populate OUT $parts" OUT)"
 }
 
 split_list() {
@@ -156,10 +167,13 @@ split_list() {
   printf 'split-b\t%s\n' "$(wrapped "$state" "split -b $part_bytes ../BENCH.BIN" "x??")"
   printf 'cutpart\t%s\n' \
     "$(wrapped "$state" "$cutpart -filesize $part_k ../BENCH.BIN" "BENCH??.spt")"
+  [ -n "$before_dir" ] && printf 'cutpart-before\t%s\n' \
+    "$(wrapped "$state" "$before_dir/cutpart -filesize $part_k ../BENCH.BIN" "BENCH??.spt")"
   local way
   for way in $split_ways; do
-    printf '%s\t%s\n' "$way" \
-      "$(wrapped "$state" "$ways split $way ../BENCH.BIN $part_bytes 16" "BENCH.BIN.??")"
+    printf '%s\t%s\n' "$(way_label "$way")" "$(wrapped "$state" \
+      "$ways $(way_options "$way") split $(way_name "$way") ../BENCH.BIN $part_bytes 16" \
+      "BENCH.BIN.??")"
   done
 }
 
@@ -174,8 +188,8 @@ for mib in $sizes; do
   parts=$(cd "$dir/set" && ls BENCH??.spt | sed 's|^|../set/|' | tr '\n' ' ')
   # Every way must rebuild the file exactly before it is timed.
   for way in $join_ways; do
-    "$ways" join "$way" "$dir/check" $(cd "$dir/run" && for p in $parts; do
-      echo "$dir/run/$p"; done)
+    # shellcheck disable=SC2086
+    (cd "$dir/run" && "$ways" $(way_options "$way") join "$(way_name "$way")" ../check $parts)
     cmp -s "$dir/check" "$dir/BENCH.BIN" || { echo "join $way: wrong output" >&2; exit 1; }
   done
   rm -f "$dir/check"
