@@ -35,8 +35,8 @@ const char kJoinProgress[] =
 class Environment : public CliTest {
  protected:
   void SetUp() override {
-    if (testing_windows_build()) {
-      GTEST_SKIP() << "descriptors, signals and FIFOs of a POSIX host";
+    if (const std::string why = why_environment_cannot_be_set(); !why.empty()) {
+      GTEST_SKIP() << why;
     }
     CliTest::SetUp();
     letter_ = pattern_bytes(kLetterSize, 12);

@@ -119,6 +119,18 @@ int wait_until(pid_t pid, std::chrono::steady_clock::time_point deadline, bool& 
 
 }  // namespace
 
+std::string why_environment_cannot_be_set() {
+  if (testing_windows_build()) {
+    return "descriptors, signals and system calls of a POSIX host";
+  }
+  const char* launcher = std::getenv("PARTSET_TEST_LAUNCHER");
+  if (launcher != nullptr && *launcher != '\0') {
+    return std::string("the programs run through ") + launcher +
+           ", whose own descriptors, signals and system calls the test would set";
+  }
+  return "";
+}
+
 SpawnResult spawn(const std::vector<std::string>& command, const SpawnOptions& options) {
   SpawnResult result;
   int out_pipe[2];
@@ -168,8 +180,8 @@ std::string strace_program(std::string& why) {
     }
     return true;
   }();
-  if (testing_windows_build()) {
-    why = "faults are injected with strace into programs of a POSIX host";
+  why = why_environment_cannot_be_set();
+  if (!why.empty()) {
     return std::string();
   }
   why = reason;

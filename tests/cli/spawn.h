@@ -30,13 +30,18 @@ struct SpawnResult {
   std::string err;         // standard error, when it was captured
 };
 
+// Why the tests cannot set the environment of the programs under test: a Windows build, or a
+// launcher (an emulator) between the test and the program, whose own descriptors, signals and
+// system calls would be what the test sets. Empty when they can.
+std::string why_environment_cannot_be_set();
+
 // Runs `command` (program and arguments). SIGPIPE and SIGXFSZ start at their default actions,
 // whatever the test process has set.
 SpawnResult spawn(const std::vector<std::string>& command, const SpawnOptions& options);
 
 // The path of strace when it can inject faults into the programs under test; empty otherwise,
-// with the reason in `why`: a Windows build is under test, strace is not installed, or tracing
-// is not permitted (as in some containers).
+// with the reason in `why`: the environment cannot be set (above), strace is not installed, or
+// tracing is not permitted (as in some containers).
 std::string strace_program(std::string& why);
 
 // The command that runs `command` under `strace` with faults injected into the system calls

@@ -1,0 +1,490 @@
+// The fault-injection sweep: every system call that a run makes on files and consoles is made
+// to fail once, in turn, with each error that the call can really return, and the run is
+// checked against the failure rules. A split, a join, an -info report and an interactive split
+// and join each run once without faults (the reference), then under
+//   strace -e inject=CALL:error=ERRNO:when=N
+// for every CALL of the table below and N from 1 until the injection no longer fires. The
+// calls that the dynamic loader makes before main are not the run's: counting starts at the
+// run's first own call, the check of descriptor 0 with which both programs start. After every
+// run:
+// - a run that reports success (the split's summary and hint; a join's status 0; a complete
+//   -info report with status 0) left exactly the files of the reference run;
+// - a run that fails printed a line beginning "Fatal error", ended with status 1, changed no
+//   input file, and every file it left holds a prefix of what the reference run wrote;
+// - a write or a close (or an in-kernel copy) that failed on a part file or the rebuilt file
+//   never ends in success: on a network disk a failed close means the bytes may not be there;
+// - an interrupted call (EINTR) is survived: the same files, status and messages as without
+//   faults;
+// - nothing hangs: every run has a time limit.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli_harness.h"
+#include "spawn.h"
+
+namespace {
+
+using cli::SpawnOptions;
+using cli::SpawnResult;
+
+// One system call, and the errors it can really return on files and consoles. Where the run
+// makes the call only on one path, `path` is a fault that keeps it there for the whole run.
+struct CallFaults {
+  const char* call;
+  std::vector<const char*> errors;
+  const char* path = "";
+};
+
+const std::vector<CallFaults>& call_faults() {
+  static const std::vector<CallFaults> table = {
+      {"open", {"EACCES", "EMFILE", "EIO", "ENOSPC", "EINTR"}},
+      {"openat", {"EACCES", "EMFILE", "EIO", "ENOSPC", "EINTR"}},
+      {"read", {"EIO", "EINTR"}},
+      {"write", {"EIO", "ENOSPC", "EINTR"}},
+      {"close", {"EIO", "ENOSPC", "EINTR"}},
+      {"lseek", {"EIO"}},
+      {"fstat", {"EIO"}},
+      {"newfstatat", {"EIO", "EACCES"}},
+      {"fstatfs", {"EIO"}},
+      {"fadvise64", {"EINVAL", "ESPIPE"}},
+      // Splice is the in-kernel copy on the file systems where it pays (ext4, xfs, btrfs, tmpfs);
+      // an unknown file system, as fstatfs tells when it fails, gets copy_file_range.
+      {"copy_file_range",
+       {"EIO", "ENOSPC", "EXDEV", "EOPNOTSUPP", "EINTR"},
+       "fstatfs:error=EIO:when=1+"},
+      {"pipe2", {"EMFILE"}},
+      {"splice", {"EIO", "ENOSPC", "EINVAL", "EINTR"}},
+  };
+  return table;
+}
+
+// The calls after which a failure of the file written means its bytes may not be there.
+bool is_write_of_data(const std::string& call, const std::string& error) {
+  return (call == "write" || call == "close" || call == "copy_file_range" || call == "splice") &&
+         (error == "EIO" || error == "ENOSPC");
+}
+
+// The files of a directory tree: relative path to bytes; a directory is its path with '/'.
+using Tree = std::map<std::string, std::string>;
+
+std::string read_whole(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+void snapshot(const std::string& root, const std::string& relative, Tree& tree) {
+  DIR* dir = opendir((root + "/" + relative).c_str());
+  if (dir == nullptr) {
+    return;
+  }
+  while (dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") {
+      continue;
+    }
+    const std::string path = relative.empty() ? name : relative + "/" + name;
+    struct stat st;
+    if (lstat((root + "/" + path).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      tree[path + "/"] = "";
+      snapshot(root, path, tree);
+    } else {
+      tree[path] = read_whole(root + "/" + path);
+    }
+  }
+  closedir(dir);
+}
+
+Tree snapshot(const std::string& root) {
+  Tree tree;
+  snapshot(root, "", tree);
+  return tree;
+}
+
+void materialize(const std::string& root, const Tree& tree) {
+  mkdir(root.c_str(), 0777);
+  for (const auto& [path, bytes] : tree) {
+    if (!path.empty() && path.back() == '/') {
+      mkdir((root + "/" + path).c_str(), 0777);
+    } else {
+      std::ofstream(root + "/" + path, std::ios::binary) << bytes;
+    }
+  }
+}
+
+void remove_tree(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) {
+    return;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    if (DIR* dir = opendir(path.c_str())) {
+      while (dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") {
+          remove_tree(path + "/" + name);
+        }
+      }
+      closedir(dir);
+    }
+    rmdir(path.c_str());
+  } else {
+    unlink(path.c_str());
+  }
+}
+
+// How a run tells success.
+enum class Product { split, join, report };
+
+struct Scenario {
+  const char* name;
+  bool splitter;
+  std::vector<std::string> arguments;
+  std::string answers;  // standard input
+  Product product;
+  bool set_in_directories;  // the set lies in A/ (parts 01, 02) and B/ (part 03)
+};
+
+void PrintTo(const Scenario& s, std::ostream* os) {
+  *os << s.name;
+}
+
+const std::vector<std::string> kSetNames = {"SOURCE01.spt", "SOURCE02.spt", "SOURCE03.spt"};
+
+// The inputs of a scenario: SOURCE.DAT of 100000 bytes for a split; for a join, its set of
+// three parts of at most 40960 bytes (each part's data passes the buffer in two chunks).
+Tree scenario_inputs(const Scenario& s, const std::string& work) {
+  const std::string source = cli::pattern_bytes(100000, 77);
+  Tree inputs;
+  if (s.set_in_directories) {
+    inputs["A/"] = "";
+    inputs["B/"] = "";
+  }
+  if (s.splitter) {
+    inputs["SOURCE.DAT"] = source;
+    return inputs;
+  }
+  const std::string maker = work + "/maker";
+  materialize(maker, {{"SOURCE.DAT", source}});
+  cli::run(cli::cutpart_program(), {"-f", "40", "SOURCE.DAT"}, maker);
+  for (size_t i = 0; i < kSetNames.size(); ++i) {
+    const std::string directory = !s.set_in_directories ? "" : i < 2 ? "A/" : "B/";
+    inputs[directory + kSetNames[i]] = read_whole(maker + "/" + kSetNames[i]);
+  }
+  remove_tree(maker);
+  return inputs;
+}
+
+// A run of the scenario: its result, the files it left, and the strace lines of the calls
+// whose faults were injected.
+struct SweepRun {
+  SpawnResult result;
+  Tree files;
+  std::vector<std::string> injected_lines;
+
+  // The line of the injected call of that name; empty when none was injected.
+  std::string injected(const std::string& call) const {
+    for (const std::string& line : injected_lines) {
+      if (line.rfind(call + "(", 0) == 0) {
+        return line;
+      }
+    }
+    return "";
+  }
+};
+
+// How often a run calls each system call: in the dynamic loader before the run's first own
+// call (fcntl on descriptor 0), and in the run.
+struct CallCounts {
+  std::map<std::string, int> before_run;
+  std::map<std::string, int> in_run;
+};
+
+class FaultSweep : public ::testing::TestWithParam<Scenario> {
+ protected:
+  void SetUp() override {
+#if defined(PARTSET_SWEEP_SANITIZED)
+    GTEST_SKIP() << "a sanitizer build: the sanitizers' own file calls at exit would be failed "
+                    "too, and every run costs many times more; the plain build runs the sweep";
+#endif
+    strace_ = cli::strace_program(why_);
+    if (strace_.empty()) {
+      GTEST_SKIP() << why_;
+    }
+    const std::string base = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
+    std::string templ = base + "/partset-sweep-XXXXXX";
+    ASSERT_NE(mkdtemp(templ.data()), nullptr);
+    work_ = templ;
+    answers_ = work_ + "/answers";
+    std::ofstream(answers_, std::ios::binary) << GetParam().answers;
+    inputs_ = scenario_inputs(GetParam(), work_);
+  }
+
+  void TearDown() override {
+    if (!work_.empty()) {
+      remove_tree(work_);
+    }
+  }
+
+  std::vector<std::string> program_command() const {
+    const Scenario& s = GetParam();
+    std::vector<std::string> command = {s.splitter ? cli::cutpart_program()
+                                                   : cli::sewpart_program()};
+    command.insert(command.end(), s.arguments.begin(), s.arguments.end());
+    return command;
+  }
+
+  // Runs the scenario in a fresh copy of its inputs, under `strace_arguments` (none: no strace).
+  SweepRun run(const std::vector<std::string>& strace_arguments, const std::string& log) {
+    const std::string dir = work_ + "/run";
+    remove_tree(dir);
+    materialize(dir, inputs_);
+    std::vector<std::string> command;
+    if (!strace_arguments.empty()) {
+      command = {strace_, "-qq", "-y", "-o", log};
+      command.insert(command.end(), strace_arguments.begin(), strace_arguments.end());
+    }
+    const std::vector<std::string> program = program_command();
+    command.insert(command.end(), program.begin(), program.end());
+    SpawnOptions options;
+    options.cwd = dir;
+    options.input_file = answers_;
+    options.environment = cli::traced_environment();
+    options.time_limit_seconds = 20;
+    SweepRun done;
+    done.result = cli::spawn(command, options);
+    done.files = snapshot(dir);
+    if (!log.empty()) {
+      std::istringstream lines(read_whole(log));
+      for (std::string line; std::getline(lines, line);) {
+        if (line.find("(INJECTED)") != std::string::npos) {
+          done.injected_lines.push_back(line);
+        }
+      }
+    }
+    remove_tree(dir);
+    return done;
+  }
+
+  // The calls of a run kept on `path` (a fault as in CallFaults; empty for none).
+  CallCounts count_calls(const std::string& path) {
+    std::string names = "fcntl";
+    for (const CallFaults& c : call_faults()) {
+      names += std::string(",?") + c.call;
+    }
+    std::vector<std::string> arguments = {"-e", "trace=" + names};
+    if (!path.empty()) {
+      arguments.insert(arguments.end(), {"-e", "inject=" + path});
+    }
+    const std::string log = work_ + "/count.log";
+    run(arguments, log);
+    std::istringstream lines(read_whole(log));
+    CallCounts counts;
+    bool started = false;
+    for (std::string line; std::getline(lines, line);) {
+      const std::string name = line.substr(0, line.find('('));
+      if (!started && line.rfind("fcntl(0", 0) == 0) {
+        started = true;
+      }
+      if (name != "fcntl") {
+        ++(started ? counts.in_run : counts.before_run)[name];
+      }
+    }
+    EXPECT_TRUE(started) << "the run's first own call (fcntl on descriptor 0) was not seen";
+    return counts;
+  }
+
+  std::string strace_;
+  std::string why_;
+  std::string work_;
+  std::string answers_;
+  Tree inputs_;
+};
+
+// --- The rules -------------------------------------------------------------------------------
+
+bool has_fatal_line(const std::string& err) {
+  std::istringstream lines(err);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("Fatal error", 0) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool reports_success(Product product, const SweepRun& run, const SweepRun& reference) {
+  switch (product) {
+    case Product::split:
+      return run.result.err.find(reference.result.err) != std::string::npos;
+    case Product::join:
+      return run.result.status == 0;
+    case Product::report:
+      return run.result.status == 0 && run.result.out == reference.result.out;
+  }
+  return false;
+}
+
+// The output files (parts or the rebuilt file) that a strace line names.
+bool names_an_output(const std::string& line, const Tree& inputs, const Tree& reference) {
+  for (const auto& [path, bytes] : reference) {
+    if (inputs.count(path) == 0 && line.find("/run/" + path + ">") != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// What is wrong with a run; empty when it keeps every rule.
+std::string broken_rule(Product product, const std::string& call, const std::string& error,
+                        const std::string& injected, const SweepRun& run, const SweepRun& reference,
+                        const Tree& inputs) {
+  const SpawnResult& r = run.result;
+  if (r.timed_out) {
+    return "the run hung";
+  }
+  if (r.signal != 0) {
+    return "killed by signal " + std::to_string(r.signal);
+  }
+  if (error == "EINTR") {
+    if (r.status != reference.result.status || run.files != reference.files ||
+        r.out != reference.result.out || r.err != reference.result.err) {
+      return "an interrupted call was not survived: status " + std::to_string(r.status) +
+             ", standard error: " + r.err;
+    }
+    return "";
+  }
+  if (reports_success(product, run, reference)) {
+    if (run.files != reference.files) {
+      return "reported success but left other files than a run without faults";
+    }
+    if (is_write_of_data(call, error) && names_an_output(injected, inputs, reference.files)) {
+      return "a failed write or close of an output file ended in success";
+    }
+    return "";
+  }
+  if (product == Product::report && r.status == 0) {
+    return "status 0 with an incomplete report";
+  }
+  if (r.status != 1 || !has_fatal_line(r.err)) {
+    return "a failed run must print a \"Fatal error\" line and end with status 1; status " +
+           std::to_string(r.status) + ", standard error: " + r.err;
+  }
+  for (const auto& [path, bytes] : run.files) {
+    if (const auto input = inputs.find(path); input != inputs.end()) {
+      if (input->second != bytes) {
+        return "input file " + path + " was changed";
+      }
+      continue;
+    }
+    const auto written = reference.files.find(path);
+    if (written == reference.files.end()) {
+      return "left a file that a run without faults does not write: " + path;
+    }
+    if (written->second.compare(0, bytes.size(), bytes) != 0 ||
+        bytes.size() > written->second.size()) {
+      return path + " does not hold a prefix of what a run without faults writes";
+    }
+  }
+  for (const auto& [path, bytes] : inputs) {
+    if (run.files.count(path) == 0) {
+      return "input file " + path + " is gone";
+    }
+  }
+  return "";
+}
+
+TEST_P(FaultSweep, EveryFailedCallEndsAsTheRulesSay) {
+  const Scenario& s = GetParam();
+  const auto started = std::chrono::steady_clock::now();
+  const SweepRun reference = run({}, "");
+  ASSERT_FALSE(reference.result.timed_out);
+  ASSERT_EQ(reference.result.status, s.product == Product::split ? 1 : 0) << reference.result.err;
+  ASSERT_FALSE(has_fatal_line(reference.result.err)) << reference.result.err;
+
+  std::map<std::string, CallCounts> counts_on_path;
+  const std::string log = work_ + "/trace.log";
+  int injected_runs = 0;
+  std::string calls;
+  std::vector<std::string> broken;
+  for (const CallFaults& c : call_faults()) {
+    if (counts_on_path.count(c.path) == 0) {
+      counts_on_path[c.path] = count_calls(c.path);
+    }
+    CallCounts& counts = counts_on_path[c.path];
+    if (counts.in_run[c.call] == 0) {
+      continue;
+    }
+    calls += " " + std::string(c.call) + "=" + std::to_string(counts.in_run[c.call]);
+    std::vector<std::string> path_fault;
+    std::string traced = c.call;
+    if (*c.path != '\0') {
+      path_fault = {"-e", std::string("inject=") + c.path};
+      traced += "," + std::string(c.path, std::string(c.path).find(':'));
+    }
+    for (const char* error : c.errors) {
+      for (int n = 1;; ++n) {
+        const std::string when = std::to_string(counts.before_run[c.call] + n);
+        const std::string inject = std::string(c.call) + ":error=" + error + ":when=" + when;
+        std::vector<std::string> arguments = {"-e", "trace=" + traced, "-e", "inject=" + inject};
+        arguments.insert(arguments.end(), path_fault.begin(), path_fault.end());
+        const SweepRun faulty = run(arguments, log);
+        const std::string injected = faulty.injected(c.call);
+        if (injected.empty()) {
+          EXPECT_GT(n, 1) << c.call << " with " << error << " never fired";
+          break;
+        }
+        ++injected_runs;
+        const std::string rule =
+            broken_rule(s.product, c.call, error, injected, faulty, reference, inputs_);
+        if (!rule.empty()) {
+          broken.push_back("inject=" + inject + (*c.path ? " and " : "") + c.path + " (" +
+                           injected + "): " + rule);
+        }
+      }
+    }
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::printf("fault sweep %s: %d injected runs in %.1f s; calls of the run:%s\n", s.name,
+              injected_runs, seconds, calls.c_str());
+  RecordProperty("injected_runs", injected_runs);
+  EXPECT_GT(injected_runs, 0);
+  std::string listing;
+  for (const std::string& line : broken) {
+    listing += "  " + line + "\n";
+  }
+  EXPECT_TRUE(broken.empty()) << broken.size() << " of " << injected_runs
+                              << " injected runs broke a rule:\n"
+                              << listing;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, FaultSweep,
+    ::testing::Values(
+        Scenario{"Split", true, {"-f", "40", "SOURCE.DAT"}, "", Product::split, false},
+        Scenario{"Join", false, {"SOURCE01.spt"}, "", Product::join, false},
+        Scenario{"Info", false, {"-info", "SOURCE01.spt"}, "", Product::report, false},
+        Scenario{"InteractiveSplit",
+                 true,
+                 {"-f", "40", "-i", "SOURCE.DAT"},
+                 "A\n\nB\n",
+                 Product::split,
+                 true},
+        Scenario{
+            "InteractiveJoin", false, {"-i", "A\\SOURCE01.spt"}, "\nB\n", Product::join, true}),
+    [](const ::testing::TestParamInfo<Scenario>& info) { return info.param.name; });
+
+}  // namespace
