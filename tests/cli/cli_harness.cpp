@@ -252,6 +252,71 @@ RunResult run(const std::string& program, const std::vector<std::string>& argume
   return result;
 }
 
+namespace {
+
+// The word for a character that a test name cannot hold.
+std::string character_word(char c) {
+  switch (c) {
+    case '-':
+      return "Dash";
+    case '/':
+      return "Slash";
+    case '\\':
+      return "Backslash";
+    case '.':
+      return "Dot";
+    case '=':
+      return "Equals";
+    case ':':
+      return "Colon";
+    case ' ':
+      return "Blank";
+    case '?':
+      return "QuestionMark";
+    case '|':
+      return "Bar";
+    case '+':
+      return "Plus";
+    case '_':
+      return "Underscore";
+    default: {
+      const char* digits = "0123456789ABCDEF";
+      const auto byte = static_cast<unsigned char>(c);
+      return std::string("Byte") + digits[byte >> 4] + digits[byte & 15];
+    }
+  }
+}
+
+bool is_letter_or_digit(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+}  // namespace
+
+std::string readable_name(const std::string& text) {
+  if (text.empty()) {
+    return "Empty";
+  }
+  std::string name;
+  bool in_word = false;  // the last part was letters and digits, still open
+  for (char c : text) {
+    if (is_letter_or_digit(c)) {
+      if (!in_word && !name.empty()) {
+        name += '_';
+      }
+      name += c;
+      in_word = true;
+    } else {
+      if (!name.empty()) {
+        name += '_';
+      }
+      name += character_word(c);
+      in_word = false;
+    }
+  }
+  return name;
+}
+
 std::string pattern_bytes(size_t size, uint32_t seed) {
   std::string bytes(size, '\0');
   uint32_t state = seed * 2654435761u + 1;

@@ -75,7 +75,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCommandLine{"AbbreviatedPathLast", {"-f", "12", "-pa"}, kPathRequired},
         RefusedCommandLine{"EmptyLastArgument", {""}, kSourceRequired},
         RefusedCommandLine{"EmptyLastArgumentAfterOptions", {"-f", "1", ""}, kSourceRequired},
-        RefusedCommandLine{"EmptyArgumentBeforeName", {"", "REPORT.TXT"}, ""}),
+        RefusedCommandLine{"EmptyArgumentBeforeName", {"", "REPORT.TXT"}, ""},
+        // --help and --version ask only when they stand alone; elsewhere each is a file name.
+        RefusedCommandLine{"HelpBeforeAName", {"--help", "REPORT.TXT"}, ""},
+        RefusedCommandLine{"VersionAfterAName", {"REPORT.TXT", "--version"}, ""}),
     [](const ::testing::TestParamInfo<RefusedCommandLine>& info) { return info.param.name; });
 
 // Arguments that look like options but select none are taken as the file name: the run opens
@@ -97,7 +100,9 @@ TEST_P(CutpartArgumentTakenAsFileName, IsOpenedAsTheSource) {
 
 INSTANTIATE_TEST_SUITE_P(Names, CutpartArgumentTakenAsFileName,
                          ::testing::Values("-", "-x", "-pathx", "-filesizes", "-interactives", "-P",
-                                           "-F", "-FILESIZE", "--"));
+                                           "-F", "-FILESIZE", "--", "-help", "--HELP", "--hel",
+                                           "-H", "-v", "--Version"),
+                         ReadableCaseName());
 
 // A missing file whose name looks like an option is still reported as a missing source.
 class CutpartCommandLine : public CliTest {};
@@ -138,7 +143,7 @@ TEST_P(CutpartPathAbbreviation, WritesThePartsIntoTheDirectory) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Spellings, CutpartPathAbbreviation,
-                         ::testing::Values("-p", "-pa", "-pat", "-path"));
+                         ::testing::Values("-p", "-pa", "-pat", "-path"), ReadableCaseName());
 
 // "-path -interactive": the option that looks like -interactive is the directory, so the flag
 // stays off (no prompt, though standard input is empty) and the parts go to "-interactive/".
@@ -208,6 +213,52 @@ INSTANTIATE_TEST_SUITE_P(
                       PartSizeCase{"Value65536WrapsToZero", {"-f", "65536"}, 0},
                       PartSizeCase{"OptionTakenAsValue", {"-f", "-path", "-i"}, 0}),
     [](const ::testing::TestParamInfo<PartSizeCase>& info) { return info.param.name; });
+
+// --help, -h and -? alone show the usage screen on standard output, --version alone the version
+// line, and the run ends with status 0 without opening a file.
+struct HelpCase {
+  const char* name;
+  const char* argument;
+  bool version;
+};
+
+class CutpartHelpRequest : public CliTest, public ::testing::WithParamInterface<HelpCase> {};
+
+TEST_P(CutpartHelpRequest, AnswersOnStandardOutputWithStatusZero) {
+  const HelpCase& c = GetParam();
+  write_file(c.argument, pattern_bytes(kSplittableSize));
+
+  RunResult r = cutpart({c.argument});
+
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, console(c.version ? "cutpart " PARTSET_VERSION "\n" : usage_screen()));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(files(), std::vector<std::string>{c.argument}) << "a file of that name stays unsplit";
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, CutpartHelpRequest,
+                         ::testing::Values(HelpCase{"Help", "--help", false},
+                                           HelpCase{"ShortH", "-h", false},
+                                           HelpCase{"QuestionMark", "-?", false},
+                                           HelpCase{"Version", "--version", true}),
+                         [](const ::testing::TestParamInfo<HelpCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST_F(CutpartCommandLine, FileNamedHelpIsSplitWhenGivenWithItsDirectory) {
+  const std::string source = pattern_bytes(12289, 5);
+  write_file("--help", source);
+
+  RunResult r = cutpart({"./--help"});
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, console("Using file size of 12288 bytes.\n"
+                           "Using buffer size of 32768 bytes.\n"
+                           "Writing data to --help01\n"
+                           "Writing data to --help02\n"));
+  EXPECT_EQ(read_file("--help01"), "Split:--help=2=0|" + source.substr(0, 12271));
+  EXPECT_EQ(read_file("--help02"), "Sp:--help=02|" + source.substr(12271));
+}
 
 }  // namespace
 }  // namespace cli

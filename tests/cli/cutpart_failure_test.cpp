@@ -181,7 +181,10 @@ TEST_P(CutpartDiskFull, ReportsTheFullPartAndKeepsTheEarlierOnes) {
   EXPECT_TRUE(read_file("LETTER.DOC") == letter_);
 }
 
-INSTANTIATE_TEST_SUITE_P(Parts, CutpartDiskFull, ::testing::Values(1, 2, 3));
+INSTANTIATE_TEST_SUITE_P(Parts, CutpartDiskFull, ::testing::Values(1, 2, 3),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "FullAtPart0" + std::to_string(info.param);
+                         });
 
 // --- A file-size limit ---------------------------------------------------------------------------
 

@@ -53,6 +53,10 @@ std::string why_no_small_disk(const std::string& unshare, const std::string& dir
   if (programs_run_through_a_launcher()) {
     return "the programs run through a launcher; the small disk is made for the host's build";
   }
+  if (const char* no_mounts = std::getenv("PARTSET_TEST_NO_MOUNTS");
+      no_mounts != nullptr && *no_mounts != '\0') {
+    return "PARTSET_TEST_NO_MOUNTS is set: no tmpfs is mounted (a package build, for example)";
+  }
   if (geteuid() != 0) {
     return "mounting a tmpfs in a private mount namespace needs root";
   }

@@ -74,6 +74,8 @@ const RefusedCase kRefusedCases[] = {
     {"FilenameLast", {"-filename"}, "Filename required\n\n"},
     {"FilenameLastAfterInfo", {"-info", "-filename"}, "Filename required\n\n"},
     {"FirstErrorInArgumentOrderWins", {"A", "B", "-filename"}, ""},
+    // --help asks only when it stands alone; elsewhere it is a path.
+    {"HelpBeforeThePath", {"--help", "REPORT01.spt"}, ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SewpartRefusedCommandLine, ::testing::ValuesIn(kRefusedCases),
@@ -102,7 +104,8 @@ TEST_P(SewpartInteractiveSpelling, AsksBeforePart02AndJoins) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Spellings, SewpartInteractiveSpelling,
-                         ::testing::Values("-i", "-in", "-int", "-interactive"));
+                         ::testing::Values("-i", "-in", "-int", "-interactive"),
+                         ReadableCaseName());
 
 // -inf is the shortest spelling of -info: the set is reported and nothing is written.
 class SewpartInfoSpelling : public SewpartCommandLine,
@@ -119,7 +122,8 @@ TEST_P(SewpartInfoSpelling, ReportsTheSetAndCreatesNothing) {
   EXPECT_EQ(files(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Spellings, SewpartInfoSpelling, ::testing::Values("-inf", "-info"));
+INSTANTIATE_TEST_SUITE_P(Spellings, SewpartInfoSpelling, ::testing::Values("-inf", "-info"),
+                         ReadableCaseName());
 
 TEST_F(SewpartCommandLine, OnePartSetJoinedInteractivelyAsksNothing) {
   write_file("SINGLE01.spt", "Split:SINGLE.DAT=1=0|alone");
@@ -177,6 +181,48 @@ TEST_F(SewpartCommandLine, RepeatedInfoIsOneInfo) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, two_part_report());
   EXPECT_EQ(r.err, "");
+  EXPECT_FALSE(exists("REPORT.TXT"));
+}
+
+// --help, -h and -? alone show the usage screen on standard output, --version alone the version
+// line, and the run ends with status 0 without opening a part.
+struct HelpCase {
+  const char* name;
+  const char* argument;
+  bool version;
+};
+
+class SewpartHelpRequest : public SewpartCommandLine,
+                           public ::testing::WithParamInterface<HelpCase> {};
+
+TEST_P(SewpartHelpRequest, AnswersOnStandardOutputWithStatusZero) {
+  const HelpCase& c = GetParam();
+  const std::vector<std::string> before = files();
+
+  RunResult r = sewpart({c.argument});
+
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, c.version ? console("sewpart " PARTSET_VERSION "\n") : usage_screen());
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(files(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, SewpartHelpRequest,
+                         ::testing::Values(HelpCase{"Help", "--help", false},
+                                           HelpCase{"ShortH", "-h", false},
+                                           HelpCase{"QuestionMark", "-?", false},
+                                           HelpCase{"Version", "--version", true}),
+                         [](const ::testing::TestParamInfo<HelpCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// Among other arguments --version is the first part's path, as it always was.
+TEST_F(SewpartCommandLine, VersionAfterAnOptionIsThePathOfTheFirstPart) {
+  RunResult r = sewpart({"-info", "--version"});
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, console("Fatal error opening --version for input.\n"));
   EXPECT_FALSE(exists("REPORT.TXT"));
 }
 

@@ -197,7 +197,10 @@ TEST_P(SewpartMissingFirstPart, NothingIsCreated) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, SewpartMissingFirstPart, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(Modes, SewpartMissingFirstPart, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Info" : "Join");
+                         });
 
 // A stored name that is not a plain file name in the current directory would write elsewhere:
 // refused before anything is created, unless the user names the output file.
@@ -289,7 +292,8 @@ TEST_P(SewpartCountAbove99, RefusedBeforeTheOutputIsTouched) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, SewpartCountAbove99, ::testing::Values("100", "32767"));
+INSTANTIATE_TEST_SUITE_P(Counts, SewpartCountAbove99, ::testing::Values("100", "32767"),
+                         ReadableCaseName());
 
 // An output file that is a part of the set, by name or through a link: refused before the
 // output is created, so the part is not emptied.
@@ -431,7 +435,8 @@ TEST_P(SewpartOutputNotCreated, OpenFailureNamesTheOutput) {
 }
 
 // The stored name is a directory; a -filename value in a directory that does not exist.
-INSTANTIATE_TEST_SUITE_P(Outputs, SewpartOutputNotCreated, ::testing::Values("", "nodir/OUT.TXT"));
+INSTANTIATE_TEST_SUITE_P(Outputs, SewpartOutputNotCreated, ::testing::Values("", "nodir/OUT.TXT"),
+                         ReadableCaseName());
 
 }  // namespace
 }  // namespace cli

@@ -110,7 +110,7 @@ TEST_P(SewpartFilenameWithDirectory, WritesIntoThatDirectory) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Separators, SewpartFilenameWithDirectory,
-                         ::testing::Values("out/NEW.TXT", "out\\NEW.TXT"));
+                         ::testing::Values("out/NEW.TXT", "out\\NEW.TXT"), ReadableCaseName());
 
 // Parts read from another directory: later parts are looked for there, the output goes to the
 // current directory.
@@ -134,7 +134,7 @@ TEST_P(SewpartPartsElsewhere, OutputGoesToTheCurrentDirectory) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Separators, SewpartPartsElsewhere,
-                         ::testing::Values("parts/", "parts\\", "./parts/"));
+                         ::testing::Values("parts/", "parts\\", "./parts/"), ReadableCaseName());
 
 TEST_F(SewpartJoin, FirstPartUnderAnotherNameIsReadButNamedAsPart01) {
   write_file("REPORTAB.spt", first_header("2") + "from AB,");
@@ -263,7 +263,7 @@ TEST_P(SewpartReservedField, IsIgnored) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, SewpartReservedField,
-                         ::testing::Values("1", "", "reserved", "0=0"));
+                         ::testing::Values("1", "", "reserved", "0=0"), ReadableCaseName());
 
 TEST_F(SewpartJoin, FirstPartHeaderEndingAtByte300IsAccepted) {
   // "Split:" 6 bytes, the name 289, "=2=0|" 5: 300 bytes.
