@@ -13,6 +13,12 @@
 namespace cli {
 namespace {
 
+// A skip must stand in the test's own body to end it.
+#define SKIP_UNLESS_POSIX_HOST()                                        \
+  if (testing_windows_build()) {                                        \
+    GTEST_SKIP() << "needs POSIX links, devices, pipes or /dev/stdout"; \
+  }
+
 const std::string kUsingBuffer = "Using buffer size of 32768 bytes.\n";
 
 class JoinSafety : public CliTest {
@@ -32,12 +38,6 @@ class JoinSafety : public CliTest {
 
   static std::string letter_part_name(int number) {
     return "LETTER0" + std::to_string(number) + ".spt";
-  }
-
-  void skip_unless_posix_host() {
-    if (testing_windows_build()) {
-      GTEST_SKIP() << "needs POSIX links, devices or pipes";
-    }
   }
 
   std::string letter_;
@@ -195,7 +195,7 @@ TEST_F(JoinSafety, ASoundSetWithAShortLastPartStillJoins) {
 }
 
 TEST_F(JoinSafety, FirstPartFromAPipeIsRefusedBeforeTheOutputIsTouched) {
-  skip_unless_posix_host();
+  SKIP_UNLESS_POSIX_HOST();
   const std::string part = "Split:LETTER.DOC=1=0|" + letter_.substr(0, 1000);
   write_file("LETTER.DOC", "older contents");
   RunOptions options;
@@ -288,7 +288,7 @@ const OutputIsAPartCase kOutputIsAPart[] = {
 class JoinIntoAPart : public JoinSafety, public ::testing::WithParamInterface<OutputIsAPartCase> {};
 
 TEST_P(JoinIntoAPart, IsRefusedAndThePartKept) {
-  skip_unless_posix_host();
+  SKIP_UNLESS_POSIX_HOST();
   write_letter_set();
   ASSERT_EQ(link(path("LETTER03.spt").c_str(), path("keep3").c_str()), 0);
   const OutputIsAPartCase& c = GetParam();
@@ -320,7 +320,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, JoinIntoAPart, ::testing::ValuesIn(kOutputIsAPar
 class StoredNameIsALink : public JoinSafety, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(StoredNameIsALink, IsNotFollowed) {
-  skip_unless_posix_host();
+  SKIP_UNLESS_POSIX_HOST();
   const bool target_exists = GetParam();
   write_letter_set();
   make_directory("elsewhere");
@@ -349,7 +349,7 @@ INSTANTIATE_TEST_SUITE_P(TargetExists, StoredNameIsALink, ::testing::Bool(),
                          });
 
 TEST_F(JoinSafety, FilenameThroughALinkIsTheUsersChoiceAndFollowed) {
-  skip_unless_posix_host();
+  SKIP_UNLESS_POSIX_HOST();
   write_letter_set();
   make_directory("elsewhere");
   write_file("elsewhere/config", "old");
@@ -431,7 +431,7 @@ const std::string kLetterProgress = kUsingBuffer +
                                     "Reading data from LETTER03.spt.....5462 bytes\n";
 
 TEST_F(JoinSafety, JoinIntoAPipeOnStandardOutputCarriesTheDataAlone) {
-  skip_unless_posix_host();
+  SKIP_UNLESS_POSIX_HOST();
   write_letter_set();
 
   RunResult r = sewpart({"-filename", "/dev/stdout", "LETTER01.spt"});
@@ -442,7 +442,7 @@ TEST_F(JoinSafety, JoinIntoAPipeOnStandardOutputCarriesTheDataAlone) {
 }
 
 TEST_F(JoinSafety, JoinIntoARedirectedStandardOutputCarriesTheDataAlone) {
-  skip_unless_posix_host();
+  SKIP_UNLESS_POSIX_HOST();
   write_letter_set();
   RunOptions options;
   options.output_file = "joined.bin";
@@ -455,7 +455,7 @@ TEST_F(JoinSafety, JoinIntoARedirectedStandardOutputCarriesTheDataAlone) {
 }
 
 TEST_F(JoinSafety, InformationThatCannotBeWrittenFails) {
-  skip_unless_posix_host();
+  SKIP_UNLESS_POSIX_HOST();
   write_letter_set();
   RunOptions options;
   options.output_file = "/dev/full";
