@@ -1,6 +1,7 @@
-# Installation and packages: `cmake --install` puts the programs in bin/ and the manual pages in
-# share/man/man1/; CPack makes a Debian package of them, or for a Windows build a ZIP archive
-# with both .exe files and the pages as plain text.
+# Installation: `cmake --install` puts the programs in bin/, the manual pages in share/man/man1/
+# and the bash completions in share/bash-completion/completions/. The Debian package is built
+# from debian/ with dpkg-buildpackage, which installs the same way. For a Windows build CPack
+# makes a ZIP archive with both .exe files, the pages as plain text and the licence.
 include(GNUInstallDirs)
 
 set(CUTPART_MAN_PAGES ${PROJECT_SOURCE_DIR}/man/cutpart.1 ${PROJECT_SOURCE_DIR}/man/sewpart.1)
@@ -8,23 +9,11 @@ set(CUTPART_MAN_PAGES ${PROJECT_SOURCE_DIR}/man/cutpart.1 ${PROJECT_SOURCE_DIR}/
 find_program(CUTPART_GROFF groff)
 find_program(CUTPART_MANDOC mandoc)
 
-set(CPACK_PACKAGE_NAME cutpart)
-set(CPACK_PACKAGE_VENDOR "cutpart developers")
-set(CPACK_PACKAGE_CONTACT "cutpart developers")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "cut a file into numbered parts and join them back")
-# Wrapped for the Debian control file, which wants short lines; CPack puts the summary first.
-set(CPACK_PACKAGE_DESCRIPTION
-    "cutpart cuts a file that is too large for one disk, one upload or one mail
-into a numbered set of part files, each with a short text header. sewpart
-checks every header and joins the parts back into the file, or with -info
-reports what a set holds. With -interactive both programs ask for the
-directory of every part, so that a set can be spread over several disks.")
-set(CPACK_STRIP_FILES TRUE)
-
 if(WIN32)
   # Everything side by side at the top of the archive: cutpart.exe, sewpart.exe, cutpart.txt,
-  # sewpart.txt.
+  # sewpart.txt, LICENSE.txt.
   install(TARGETS cutpart sewpart RUNTIME DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
   if(CUTPART_GROFF OR CUTPART_MANDOC)
     set(text_pages)
     foreach(page IN LISTS CUTPART_MAN_PAGES)
@@ -44,35 +33,22 @@ if(WIN32)
     message(STATUS "Neither groff nor mandoc found: the Windows package holds the pages as roff")
     install(FILES ${CUTPART_MAN_PAGES} DESTINATION .)
   endif()
+
+  set(CPACK_PACKAGE_NAME cutpart)
+  set(CPACK_PACKAGE_VENDOR "The cutpart developers")
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "cut a file into numbered parts and join them back")
+  set(CPACK_STRIP_FILES TRUE)
   set(CPACK_GENERATOR ZIP)
+  include(CPack)
 else()
   install(TARGETS cutpart sewpart RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${CUTPART_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-
-  set(CPACK_GENERATOR DEB)
-  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
-  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "cutpart developers")
-  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
-  # Debian keeps manual pages compressed; only the package's copy is, not `cmake --install`'s.
-  set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/compress_man_pages.cmake)
-  find_program(CUTPART_DPKG_SHLIBDEPS dpkg-shlibdeps)
-  find_program(CUTPART_FILE_COMMAND file)
-  if(CUTPART_DPKG_SHLIBDEPS AND CUTPART_FILE_COMMAND)
-    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  else()
-    # The programs carry the C++ runtime inside (see PARTSET_PROGRAM_LINK_OPTIONS).
-    if(PARTSET_PROGRAM_LINK_OPTIONS)
-      set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6")
-    else()
-      set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
-    endif()
-  endif()
+  # bash-completion loads completions/<command> when the command is first completed.
+  foreach(program cutpart sewpart)
+    install(FILES ${PROJECT_SOURCE_DIR}/completion/${program}.bash
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME ${program})
+  endforeach()
 endif()
-
-include(CPack)
 
 if(CUTPART_BUILD_TESTS)
   # The pages must format without a single warning; without groff or mandoc the test says so

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Windows archive from a cross build (default build-win) and checks that it holds
-# both programs and a text copy of both manual pages.
+# both programs, a text copy of both manual pages and the licence.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build-win}
@@ -8,7 +8,7 @@ rm -rf "$build/package"
 (cd "$build" && cpack -B package >/dev/null)
 zip=$(ls "$build"/package/*.zip)
 listing=$(python3 -c 'import sys, zipfile; print("\n".join(sorted(n.split("/", 1)[1] for n in zipfile.ZipFile(sys.argv[1]).namelist() if not n.endswith("/"))))' "$zip")
-expected=$'cutpart.exe\ncutpart.txt\nsewpart.exe\nsewpart.txt'
+expected=$'LICENSE.txt\ncutpart.exe\ncutpart.txt\nsewpart.exe\nsewpart.txt'
 if [ "$listing" != "$expected" ]; then
   printf 'FAIL: %s holds:\n%s\nexpected:\n%s\n' "$zip" "$listing" "$expected"
   exit 1
@@ -20,4 +20,4 @@ for page in cutpart sewpart; do
     exit 1
   fi
 done
-echo "ok: $zip holds cutpart.exe, sewpart.exe and both pages as text"
+echo "ok: $zip holds cutpart.exe, sewpart.exe, both pages as text and LICENSE.txt"
