@@ -215,10 +215,6 @@ struct CallCounts {
 class FaultSweep : public ::testing::TestWithParam<Scenario> {
  protected:
   void SetUp() override {
-#if defined(PARTSET_SWEEP_SANITIZED)
-    GTEST_SKIP() << "a sanitizer build: the sanitizers' own file calls at exit would be failed "
-                    "too, and every run costs many times more; the plain build runs the sweep";
-#endif
     strace_ = cli::strace_program(why_);
     if (strace_.empty()) {
       GTEST_SKIP() << why_;
