@@ -9,10 +9,10 @@ SourceName decompose_source_name(std::string_view source_path) {
   std::string_view component = source_path.substr(last_component_start(source_path));
   size_t dot = component.find('.');
   SourceName name;
-  name.base_name = std::string(component.substr(0, dot));
+  name.set.base_name = std::string(component.substr(0, dot));
   if (dot != std::string_view::npos) {
     name.source_extension = std::string(component.substr(dot));
-    name.part_extension = std::string(kPartExtension);
+    name.set.part_extension = std::string(kPartExtension);
   }
   return name;
 }
@@ -50,9 +50,9 @@ FirstPartPath decompose_first_part_path(std::string_view first_part_path) {
 
   FirstPartPath parts;
   parts.directory_prefix = std::string(first_part_path.substr(0, start));
-  parts.base_name = std::string(stem.substr(0, base_length));
+  parts.set.base_name = std::string(stem.substr(0, base_length));
   if (dot != std::string_view::npos) {
-    parts.extension = std::string(component.substr(dot));
+    parts.set.part_extension = std::string(component.substr(dot));
   }
   return parts;
 }
@@ -61,11 +61,10 @@ std::string two_digit_number(int16_t part_number) {
   return {static_cast<char>('0' + part_number / 10), static_cast<char>('0' + part_number % 10)};
 }
 
-std::string compose_part_path(std::string_view output_directory, std::string_view base_name,
-                              std::string_view two_digits, std::string_view part_extension) {
-  std::string path;
-  path.reserve(output_directory.size() + base_name.size() + two_digits.size() +
-               part_extension.size());
-  path.append(output_directory).append(base_name).append(two_digits).append(part_extension);
-  return path;
+std::string part_file_name(const PartSetName& set, int16_t number) {
+  return set.base_name + two_digit_number(number) + set.part_extension;
+}
+
+std::string part_path(std::string_view directory, const PartSetName& set, int16_t number) {
+  return std::string(directory) + part_file_name(set, number);
 }

@@ -11,18 +11,26 @@ inline constexpr std::string_view kPartExtension = ".spt";
 // The base name keeps at most this many bytes.
 inline constexpr size_t kBaseNameLength = 6;
 
+// What every part file name of a set is made of: base name, two-digit part number, part
+// extension (REPORT + 01 + .spt). Both programs build part paths from it.
+struct PartSetName {
+  std::string base_name;       // at most six bytes in a set the splitter writes
+  std::string part_extension;  // ".spt", or empty
+};
+
 // The source path taken apart by the splitter.
 struct SourceName {
-  std::string base_name;         // last component up to its first '.'
-  std::string source_extension;  // from that '.' to the end, or empty
-  std::string part_extension;    // ".spt" when the component has a '.', else empty
+  PartSetName set;               // base name (before the cut to six bytes) and part extension
+  std::string source_extension;  // from the component's first '.' to its end, or empty
+  // The name field of the headers: base name and source extension.
+  std::string name_field() const { return set.base_name + source_extension; }
 };
 
 // The first part's path taken apart by the joiner.
 struct FirstPartPath {
   std::string directory_prefix;  // up to and including the last separator, or empty
-  std::string base_name;         // component before its first '.', without its last two bytes
-  std::string extension;         // from the component's first '.' to its end, or empty
+  PartSetName set;  // the component before its first '.' without its last two bytes; the
+                    // extension from that '.' to the end, taken as the part extension
 };
 
 // Index just past the last '\', ':' or '/' of the path; 0 when it has none.
@@ -39,5 +47,9 @@ FirstPartPath decompose_first_part_path(std::string_view first_part_path);
 // "01" to "99" for part numbers 1 to 99.
 std::string two_digit_number(int16_t part_number);
 
-std::string compose_part_path(std::string_view output_directory, std::string_view base_name,
-                              std::string_view two_digits, std::string_view part_extension);
+// The part file name of part `number` (1 to 99): REPORT01.spt.
+std::string part_file_name(const PartSetName& set, int16_t number);
+
+// The part path of part `number`: the directory (empty, or ending with '\\', ':' or '/') and
+// the part file name, with nothing between them.
+std::string part_path(std::string_view directory, const PartSetName& set, int16_t number);

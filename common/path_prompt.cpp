@@ -8,9 +8,6 @@
 
 namespace {
 
-// Set when standard input could not be read (not an end of input) at a question.
-bool answer_unreadable = false;
-
 bool is_control_byte(char c) {
   const unsigned char byte = static_cast<unsigned char>(c);
   return byte < 0x20 || byte == 0x7F;
@@ -42,42 +39,51 @@ bool apply_path_answer(std::string_view answer, std::string& output_directory) {
   return true;
 }
 
-bool ask_part_directory(std::string_view base_name, std::string_view two_digits,
-                        std::string_view part_extension, std::string& output_directory) {
+namespace {
+
+enum class Answer { accepted, input_ended, input_unreadable };
+
+// Asks for the directory of one part until an answer is accepted, on standard output and
+// standard input.
+Answer ask_part_directory(const std::string& part_name, std::string& output_directory) {
   for (;;) {
     const std::string shown_default =
         output_directory.empty() ? std::string("current directory") : output_directory;
-    print_out("Enter path for %.*s%.*s%.*s (Return for %s) :\n", static_cast<int>(base_name.size()),
-              base_name.data(), static_cast<int>(two_digits.size()), two_digits.data(),
-              static_cast<int>(part_extension.size()), part_extension.data(),
-              shown_default.c_str());
+    print_out("Enter path for %s (Return for %s) :\n", part_name.c_str(), shown_default.c_str());
     std::string line;
     switch (platform::read_console_line(line)) {
       case platform::ConsoleLine::read:
         break;
       case platform::ConsoleLine::ended:
-        return false;
+        return Answer::input_ended;
       case platform::ConsoleLine::failed:
-        answer_unreadable = true;
-        return false;
+        return Answer::input_unreadable;
     }
     if (apply_path_answer(line, output_directory)) {
-      return true;
+      return Answer::accepted;
     }
     print_out("Invalid path name.\n");
   }
 }
 
-void print_no_answer(std::string_view base_name, std::string_view two_digits,
-                     std::string_view part_extension) {
-  if (answer_unreadable) {
-    print_read_failed("standard input");
-    return;
+}  // namespace
+
+bool locate_part(const PartSetName& set, int16_t number, bool ask, std::string& output_directory,
+                 std::string& path) {
+  const std::string name = part_file_name(set, number);
+  switch (ask ? ask_part_directory(name, output_directory) : Answer::accepted) {
+    case Answer::accepted:
+      path = output_directory + name;
+      return true;
+    case Answer::input_unreadable:
+      print_read_failed("standard input");
+      return false;
+    case Answer::input_ended:
+      print_err(
+          "Fatal error, input ended before a path was given for %s; answer each prompt, or run "
+          "without -interactive.\n",
+          name.c_str());
+      return false;
   }
-  const std::string part_name =
-      std::string(base_name) + std::string(two_digits) + std::string(part_extension);
-  print_err(
-      "Fatal error, input ended before a path was given for %s; answer each prompt, or run "
-      "without -interactive.\n",
-      part_name.c_str());
+  return false;
 }

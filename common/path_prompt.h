@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "part_names.h"
+
 // Longest answer line, and longest output directory an answer may make.
 inline constexpr size_t kMaxAnswerLength = 255;
 
@@ -15,13 +17,10 @@ inline constexpr size_t kMaxAnswerLength = 255;
 // would be longer than 255 characters.
 bool apply_path_answer(std::string_view answer, std::string& output_directory);
 
-// Prints the fatal message for a question that got no answer: standard input ended, or could
-// not be read ("Fatal error while reading standard input").
-void print_no_answer(std::string_view base_name, std::string_view two_digits,
-                     std::string_view part_extension);
-
-// Asks for the directory of one part until an answer is accepted, on standard output and
-// standard input. Returns false when standard input ends, or cannot be read, before an answer
-// comes.
-bool ask_part_directory(std::string_view base_name, std::string_view two_digits,
-                        std::string_view part_extension, std::string& output_directory);
+// Finds the path of part `number` of the set: the output directory followed by the part file
+// name. When `ask` is set, the directory is asked for first, on standard output and standard
+// input, until an answer is accepted; it then holds for this part and every later one. Prints
+// the fatal message and returns false when standard input ends, or cannot be read, before an
+// answer comes.
+bool locate_part(const PartSetName& set, int16_t number, bool ask, std::string& output_directory,
+                 std::string& path);

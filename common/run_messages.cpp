@@ -1,21 +1,7 @@
 #include "run_messages.h"
 
-#include <new>
-
 #include "console.h"
 #include "platform.h"
-
-std::unique_ptr<char[]> allocate_transfer_buffer(ProgressStream progress) {
-  std::unique_ptr<char[]> buffer(new (std::nothrow) char[kTransferBufferSize]);
-  if (!buffer) {
-    print_err("Fatal error, unable to allocate memory block of %ld bytes\n",
-              static_cast<long>(kTransferBufferSize));
-    return nullptr;
-  }
-  print_progress(progress, "Using buffer size of %ld bytes.\n",
-                 static_cast<long>(kTransferBufferSize));
-  return buffer;
-}
 
 void print_open_for_input_failed(const std::string& path) {
   print_err("Fatal error opening %s for input.\n", path.c_str());

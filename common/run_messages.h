@@ -2,18 +2,9 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "console.h"
-
-// Size of the one buffer through which a run moves file data.
-inline constexpr int32_t kTransferBufferSize = 32768;
-
-// Allocates the transfer buffer and prints its size as a progress line. When the memory is
-// refused, prints the fatal message instead and returns null.
-std::unique_ptr<char[]> allocate_transfer_buffer(
-    ProgressStream progress = ProgressStream::standard_output);
 
 // "Fatal error opening <path> for input."
 void print_open_for_input_failed(const std::string& path);

@@ -11,20 +11,15 @@
 #include "path_prompt.h"
 #include "platform.h"
 #include "run_messages.h"
+#include "transfer.h"
 
 namespace {
 
-struct PartSetNames {
-  std::string base_name;
-  std::string source_extension;
-  std::string part_extension;
-  std::string name_field() const { return base_name + source_extension; }
-};
-
-PartSetNames names_for_source(const std::string& source_path) {
+// The source path taken apart, with its base name cut to six bytes as the part names take it.
+SourceName names_for_source(const std::string& source_path) {
   SourceName source = decompose_source_name(source_path);
-  return {cut_base_name(source.base_name, platform::names_are_utf8()), source.source_extension,
-          source.part_extension};
+  source.set.base_name = cut_base_name(source.set.base_name, platform::names_are_utf8());
+  return source;
 }
 
 // The refusal of a source that needs more than 99 parts, with the -filesize that fits it, or,
@@ -90,9 +85,9 @@ struct KnownPart {
 // Prints the refusal of a part path that names the source, or a part named before it (by file
 // identity, so a link counts); returns false when it names neither. `found` tells whether a
 // file stands at the path, `id` which one.
-bool refuse_clashing_part(const std::string& part_path, bool found,
-                          const platform::FileIdentity& id, const platform::FileIdentity& source_id,
-                          const std::vector<KnownPart>& earlier_parts) {
+bool part_path_clashes(const std::string& part_path, bool found, const platform::FileIdentity& id,
+                       const platform::FileIdentity& source_id,
+                       const std::vector<KnownPart>& earlier_parts) {
   if (!found) {
     return false;
   }
@@ -118,80 +113,43 @@ bool refuse_clashing_part(const std::string& part_path, bool found,
 // Before a run that asks no questions writes its first part: checks every part path of the set
 // against the source and against each other, so that a refusal leaves every file as it was.
 // Prints the refusal and returns false on a clash.
-bool part_paths_are_free(const SplitSettings& settings, const PartSetNames& names, int part_count,
+bool part_paths_are_free(const SplitSettings& settings, const PartSetName& set, int part_count,
                          const platform::FileIdentity& source_id) {
   std::vector<KnownPart> standing;
   for (int number = 1; number <= part_count; ++number) {
-    const std::string part_path =
-        compose_part_path(settings.output_directory, names.base_name,
-                          two_digit_number(static_cast<int16_t>(number)), names.part_extension);
+    const std::string path =
+        part_path(settings.output_directory, set, static_cast<int16_t>(number));
     platform::FileIdentity id;
-    const bool found = platform::identity_of_path(part_path, id);
-    if (refuse_clashing_part(part_path, found, id, source_id, standing)) {
+    const bool found = platform::identity_of_path(path, id);
+    if (part_path_clashes(path, found, id, source_id, standing)) {
       return false;
     }
     if (found) {
-      standing.push_back({part_path, id});
+      standing.push_back({path, id});
     }
   }
   return true;
 }
 
-// How copying the data of a part ended.
-enum class PartCopy { complete, source_unreadable, part_incomplete };
-
-// Copies `count` bytes from the source to the part through the transfer buffer.
-PartCopy copy_through_buffer(platform::File& source, platform::File& part, char* buffer,
-                             int64_t count, int64_t& data_copied) {
-  while (count > 0) {
-    const int64_t chunk = count < kTransferBufferSize ? count : kTransferBufferSize;
-    const int64_t got = source.read(buffer, chunk);
-    if (got < 0) {
-      return PartCopy::source_unreadable;
-    }
-    if (got < chunk) {
-      // The source ended early (it shrank during the run): the part cannot be completed.
-      if (got > 0) {
-        data_copied += part.write(buffer, got);
-      }
-      return PartCopy::part_incomplete;
-    }
-    if (part.write(buffer, got) < got) {
-      return PartCopy::part_incomplete;
-    }
-    data_copied += got;
-    count -= got;
-  }
-  return PartCopy::complete;
-}
-
-// Copies `count` bytes from the source to the part: as many as the host copies by itself, then
-// the rest through the transfer buffer, which meets any failure of the host's copy again and
-// reports it.
-PartCopy copy_to_part(platform::File& source, platform::File& part, char* buffer, int64_t count,
-                      int64_t& data_copied) {
-  const int64_t moved = source.copy_to(part, count);
-  data_copied += moved;
-  return copy_through_buffer(source, part, buffer, count - moved, data_copied);
-}
-
 // Writes the header and the data of one part, closes it, and prints the failure if there is
 // one. False when the part was not written in full.
-bool write_part(platform::File& part, const std::string& part_path, const std::string& header,
-                int64_t part_size, platform::File& source, const std::string& source_path,
-                char* buffer, int64_t& data_copied) {
+bool write_part_data(platform::File& part, const std::string& path, const std::string& header,
+                     int64_t part_size, platform::File& source, const std::string& source_path,
+                     char* buffer, int64_t& data_copied) {
   const int64_t header_length = static_cast<int64_t>(header.size());
-  const PartCopy copy =
-      part.write(header.data(), header_length) == header_length
-          ? copy_to_part(source, part, buffer, part_size - header_length, data_copied)
-          : PartCopy::part_incomplete;
+  TransferResult copy;
+  copy.fell_short = part.write(header.data(), header_length) < header_length;
+  if (!copy.fell_short) {
+    copy = transfer(source, part, part_size - header_length, buffer);
+    data_copied += copy.moved;
+  }
   const bool closed = part.close();
-  if (copy == PartCopy::source_unreadable) {
+  if (copy.read_failed) {
     print_read_failed(source_path);
     return false;
   }
-  if (copy != PartCopy::complete || !closed) {
-    print_write_failed(part_path);
+  if (!copy.complete() || !closed) {
+    print_write_failed(path);
     return false;
   }
   return true;
@@ -199,112 +157,131 @@ bool write_part(platform::File& part, const std::string& part_path, const std::s
 
 // The summary and the closing hint, which tell that the split succeeded. A run that cannot show
 // them says so, since without them the parts would pass for a failed run's.
-void print_summary(int64_t bytes_written, int part_count, const PartSetNames& names) {
+void print_summary(int64_t bytes_written, int part_count, const PartSetName& set) {
+  const std::string first_part = part_file_name(set, 1);
+  // "files" is passed as an argument, not written into the format, as the summary has always
+  // been printed; the blank before the line end of the hint is intended too.
   if (print_err("%lld bytes written to %d %s.\n", static_cast<long long>(bytes_written), part_count,
                 "files") &&
-      print_err("Use : sewpart %s01%s \nto restore file.\n", names.base_name.c_str(),
-                names.part_extension.c_str())) {
+      print_err("Use : sewpart %s \nto restore file.\n", first_part.c_str())) {
     return;
   }
   print_err(
       "Fatal error, the summary could not be written to standard error; the %d parts are "
-      "complete: check them with sewpart -info %s01%s\n",
-      part_count, names.base_name.c_str(), names.part_extension.c_str());
+      "complete: check them with sewpart -info %s\n",
+      part_count, first_part.c_str());
+}
+
+// What a split carries from one part to the next.
+struct SplitRun {
+  SourceName names;  // base name cut to six bytes
+  std::string name_field;
+  platform::File source;
+  int64_t source_size = 0;
+  platform::FileIdentity source_id;
+  std::unique_ptr<char[]> buffer;
+  std::string first_header;
+  std::string output_directory;  // the prompt may change it between parts
+  int64_t part_size = 0;         // lowered once, for the last part
+  int64_t data_copied = 0;
+  int64_t bytes_written = 0;
+  std::vector<KnownPart> written;
+};
+
+// Writes part `number`: asks for its directory when interactive, refuses a path that names the
+// source or a part of this run, creates the part, then writes its header and its slice of the
+// source. Prints the failure and returns false when the part was not written in full.
+bool write_part(SplitRun& run, const SplitSettings& settings, int16_t number) {
+  std::string path;
+  if (!locate_part(run.names.set, number, settings.interactive, run.output_directory, path)) {
+    return false;
+  }
+  // Checked again as each part comes: an interactive run knows its paths only now, and a link
+  // that pointed nowhere before the run may name a part written since.
+  platform::FileIdentity standing_id;
+  const bool standing = platform::identity_of_path(path, standing_id);
+  if (part_path_clashes(path, standing, standing_id, run.source_id, run.written)) {
+    return false;
+  }
+  platform::File part = platform::File::create_part_for_writing(path);
+  if (!part.is_open()) {
+    print_open_for_output_failed(path);
+    return false;
+  }
+  platform::FileIdentity part_id;
+  if (part.identity(part_id)) {
+    run.written.push_back({path, part_id});
+  }
+  print_out("Writing data to %s\n", path.c_str());
+
+  const std::string header =
+      number == 1 ? run.first_header
+                  : build_continuation_header(run.name_field, two_digit_number(number));
+  const int64_t remaining = run.source_size - run.data_copied;
+  if (remaining + static_cast<int64_t>(header.size()) < run.part_size) {
+    run.part_size = remaining + static_cast<int64_t>(header.size());
+  }
+  if (!write_part_data(part, path, header, run.part_size, run.source, settings.source_path,
+                       run.buffer.get(), run.data_copied)) {
+    return false;
+  }
+  run.bytes_written += run.part_size;
+  return true;
 }
 
 }  // namespace
 
 int run_split(const SplitSettings& settings) {
-  const PartSetNames names = names_for_source(settings.source_path);
+  SplitRun run;
+  run.names = names_for_source(settings.source_path);
+  run.name_field = run.names.name_field();
 
-  platform::File source = platform::File::open_for_reading(settings.source_path);
-  if (!source.is_open()) {
+  run.source = platform::File::open_for_reading(settings.source_path);
+  if (!run.source.is_open()) {
     print_open_for_input_failed(settings.source_path);
-    return 1;
+    return kFailedStatus;
   }
   print_out("Using file size of %ld bytes.\n", static_cast<long>(settings.part_size));
-
-  const int64_t source_size = source.size();
-  if (source_size < 0) {
+  run.source_size = run.source.size();
+  if (run.source_size < 0) {
     print_open_for_input_failed(settings.source_path);
-    return 1;
+    return kFailedStatus;
   }
-  if (source_size <= settings.part_size) {
+  if (run.source_size <= settings.part_size) {
     print_err("No need to split file.\n");
-    return 0;
+    return kNoSplitNeededStatus;
   }
 
-  std::unique_ptr<char[]> buffer = allocate_transfer_buffer();
-  if (!buffer) {
-    return 1;
+  run.buffer = allocate_transfer_buffer();
+  if (!run.buffer) {
+    return kFailedStatus;
   }
-
-  const std::string name_field = names.name_field();
-  const int part_count = count_parts_or_refuse(settings, name_field, source_size);
+  const int part_count = count_parts_or_refuse(settings, run.name_field, run.source_size);
   if (part_count == 0) {
-    return 1;
+    return kFailedStatus;
   }
-  const std::string first_header = build_first_part_header(name_field, part_count);
-
-  platform::FileIdentity source_id;
-  if (!source.identity(source_id)) {
+  run.first_header = build_first_part_header(run.name_field, part_count);
+  if (!run.source.identity(run.source_id)) {
     print_open_for_input_failed(settings.source_path);
-    return 1;
+    return kFailedStatus;
   }
-  if (!settings.interactive && !part_paths_are_free(settings, names, part_count, source_id)) {
-    return 1;
+  if (!settings.interactive &&
+      !part_paths_are_free(settings, run.names.set, part_count, run.source_id)) {
+    return kFailedStatus;
   }
-  source.advise_sequential_read();
 
-  std::string output_directory = settings.output_directory;
-  int64_t part_size = settings.part_size;
-  int64_t data_copied = 0;
-  int64_t bytes_written = 0;
-  int16_t part_number = 0;
-  std::vector<KnownPart> written;
-  while (source_size - data_copied > 0) {
-    ++part_number;
-    const std::string two_digits = two_digit_number(part_number);
-    if (settings.interactive &&
-        !ask_part_directory(names.base_name, two_digits, names.part_extension, output_directory)) {
-      print_no_answer(names.base_name, two_digits, names.part_extension);
-      return 1;
+  run.source.advise_sequential_read();
+  run.output_directory = settings.output_directory;
+  run.part_size = settings.part_size;
+  int16_t parts_written = 0;
+  while (run.source_size - run.data_copied > 0) {
+    if (!write_part(run, settings, ++parts_written)) {
+      return kFailedStatus;
     }
-    const std::string part_path =
-        compose_part_path(output_directory, names.base_name, two_digits, names.part_extension);
-    // Checked again as each part comes: an interactive run knows its paths only now, and a
-    // link that pointed nowhere before the run may name a part written since.
-    platform::FileIdentity standing_id;
-    const bool standing = platform::identity_of_path(part_path, standing_id);
-    if (refuse_clashing_part(part_path, standing, standing_id, source_id, written)) {
-      return 1;
-    }
-    platform::File part = platform::File::create_part_for_writing(part_path);
-    if (!part.is_open()) {
-      print_open_for_output_failed(part_path);
-      return 1;
-    }
-    platform::FileIdentity part_id;
-    if (part.identity(part_id)) {
-      written.push_back({part_path, part_id});
-    }
-    print_out("Writing data to %s\n", part_path.c_str());
-
-    const std::string header =
-        part_number == 1 ? first_header : build_continuation_header(name_field, two_digits);
-    const int64_t remaining = source_size - data_copied;
-    if (remaining + static_cast<int64_t>(header.size()) < part_size) {
-      part_size = remaining + static_cast<int64_t>(header.size());
-    }
-    if (!write_part(part, part_path, header, part_size, source, settings.source_path, buffer.get(),
-                    data_copied)) {
-      return 1;
-    }
-    bytes_written += part_size;
   }
-  source.close();
-  buffer.reset();
+  run.source.close();
+  run.buffer.reset();
 
-  print_summary(bytes_written, part_number, names);
-  return 1;
+  print_summary(run.bytes_written, parts_written, run.names.set);
+  return kSplitDoneStatus;
 }

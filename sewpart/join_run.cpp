@@ -12,6 +12,7 @@
 #include "platform.h"
 #include "run_messages.h"
 #include "stored_name.h"
+#include "transfer.h"
 
 namespace {
 
@@ -150,33 +151,21 @@ bool part_belongs_here(const std::string& header, const PartSet& set, int16_t nu
   return false;
 }
 
-// Asks for the directory of part `number` when the run is interactive; part 01 is never asked
-// for. Prints the fatal message and returns false when the input ends before an answer.
-bool directory_is_known(const JoinSettings& settings, const PartSet& set, int16_t number,
-                        std::string& output_directory) {
-  if (!settings.interactive || number < 2) {
-    return true;
-  }
-  const std::string two_digits = two_digit_number(number);
-  if (ask_part_directory(set.first_path.base_name, two_digits, set.first_path.extension,
-                         output_directory)) {
-    return true;
-  }
-  print_no_answer(set.first_path.base_name, two_digits, set.first_path.extension);
-  return false;
+// Finds the path of part `number` in the output directory, asking for the directory first when
+// the run is interactive; part 01 is never asked for, its path is the command line's. Prints
+// the fatal message and returns false when the input ends before an answer.
+bool locate_join_part(const JoinSettings& settings, const PartSet& set, int16_t number,
+                      std::string& output_directory, std::string& path) {
+  return locate_part(set.first_path.set, number, settings.interactive && number >= 2,
+                     output_directory, path);
 }
 
-std::string part_path(const PartSet& set, const std::string& output_directory, int16_t number) {
-  return compose_part_path(output_directory, set.first_path.base_name, two_digit_number(number),
-                           set.first_path.extension);
-}
-
-// Opens part `number` (2 and on) in the output directory and checks its header. A part that is
-// the output file (`output_id`, when one exists) is refused. Prints the refusal and returns
-// false when the part cannot be used.
-bool open_later_part(int16_t number, const PartSet& set, const std::string& output_directory,
+// Opens part `number` (2 and on) under `path` and checks its header. A part that is the output
+// file (`output_id`, when one exists) is refused. Prints the refusal and returns false when the
+// part cannot be used.
+bool open_later_part(int16_t number, const std::string& path, const PartSet& set,
                      const platform::FileIdentity* output_id, OpenPart& part) {
-  part.path = part_path(set, output_directory, number);
+  part.path = path;
   part.file = platform::File::open_for_reading(part.path);
   if (!part.file.is_open()) {
     print_open_for_input_failed(part.path);
@@ -233,11 +222,14 @@ int run_information(const JoinSettings& settings, PartSet& set, OpenPart& first,
   int64_t data_total = 0;
   for (int16_t number = 1; number <= set.first_header.part_count; ++number) {
     OpenPart part;
+    std::string path;
+    if (!locate_join_part(settings, set, number, output_directory, path)) {
+      return 1;
+    }
     if (number == 1) {
       part = std::move(first);
-      part.path = part_path(set, output_directory, number);
-    } else if (!directory_is_known(settings, set, number, output_directory) ||
-               !open_later_part(number, set, output_directory, nullptr, part)) {
+      part.path = path;
+    } else if (!open_later_part(number, path, set, nullptr, part)) {
       return 1;
     }
     print_out("    %s...%lld bytes\n", part.path.c_str(), static_cast<long long>(part.data_size()));
@@ -265,7 +257,8 @@ bool open_remaining_parts(const PartSet& set, const std::string& output_director
                           std::vector<OpenPart>& parts) {
   for (int16_t number = 2; number <= set.first_header.part_count; ++number) {
     OpenPart part;
-    if (!open_later_part(number, set, output_directory, existing_output_id, part) ||
+    if (!open_later_part(number, part_path(output_directory, set.first_path.set, number), set,
+                         existing_output_id, part) ||
         !part_has_the_size_of_its_set(set, number, part)) {
       return false;
     }
@@ -274,74 +267,28 @@ bool open_remaining_parts(const PartSet& set, const std::string& output_director
   return true;
 }
 
-enum class CopyOutcome {
-  complete,
-  fell_short,   // a chunk did not reach the output in full
-  read_failed,  // the part could not be read
-};
-
-// Moves the part's whole chunks of 32768 bytes, from `read_position` on, to the output file
-// inside the host. The last, partial chunk is left to the transfer buffer, which asks for a full
-// buffer as every chunk does. Returns the bytes moved; fewer when the host stopped early.
-int64_t copy_whole_chunks(platform::File& part, platform::File& output, int64_t read_position,
-                          int64_t end_position) {
-  const int64_t remaining = end_position - read_position;
-  if (remaining < kTransferBufferSize) {
-    return 0;
-  }
-  return part.copy_to(output, remaining - remaining % kTransferBufferSize);
-}
-
-// Appends the data of one part, from `read_position` to `end_position`, to the output file:
-// what the host copies by itself first, then chunk by chunk through the transfer buffer, which
-// meets any failure of the host's copy again. A chunk fell short when fewer bytes than a full
-// buffer were stored while more remained (a failed write, or a part that ended early), or when
-// the last chunk stored fewer bytes than were read for it.
-CopyOutcome copy_part_data(platform::File& part, platform::File& output, char* buffer,
-                           int64_t read_position, int64_t end_position, int64_t& bytes_written) {
-  const int64_t moved = copy_whole_chunks(part, output, read_position, end_position);
-  read_position += moved;
-  bytes_written += moved;
-  for (int64_t remaining = end_position - read_position; remaining > 0;
-       remaining = end_position - read_position) {
-    const int64_t got = part.read(buffer, kTransferBufferSize);
-    if (got < 0) {
-      return CopyOutcome::read_failed;
-    }
-    const int64_t stored = got > 0 ? output.write(buffer, got) : 0;
-    if ((stored < kTransferBufferSize && remaining > stored) || stored < got) {
-      return CopyOutcome::fell_short;
-    }
-    read_position += got;
-    bytes_written += stored;
-  }
-  return CopyOutcome::complete;
-}
-
 // Appends one part's data to the output file and closes the part. Prints the fatal message and
-// returns false when the data did not reach the output in full.
+// returns false when the data did not reach the output in full. A part that ends before its
+// measured size, like a failed write, is reported as a failed write of the output.
 bool append_part(OpenPart& part, platform::File& output, char* buffer, const PartSet& set,
                  int64_t& bytes_written) {
-  const int64_t read_position = static_cast<int64_t>(part.header_length);
-  if (!part.file.seek(read_position)) {
+  if (!part.file.seek(static_cast<int64_t>(part.header_length))) {
     print_read_failed(part.path);
     return false;
   }
   part.file.advise_sequential_read();
-  const CopyOutcome outcome =
-      copy_part_data(part.file, output, buffer, read_position, part.size, bytes_written);
+  const TransferResult copy = transfer(part.file, output, part.data_size(), buffer);
+  bytes_written += copy.moved;
   part.file.close();
-  switch (outcome) {
-    case CopyOutcome::complete:
-      return true;
-    case CopyOutcome::read_failed:
-      print_read_failed(part.path);
-      return false;
-    case CopyOutcome::fell_short:
-      print_write_failed(set.shown_output_filename);
-      return false;
+  if (copy.read_failed) {
+    print_read_failed(part.path);
+    return false;
   }
-  return false;
+  if (copy.fell_short) {
+    print_write_failed(set.shown_output_filename);
+    return false;
+  }
+  return true;
 }
 
 int run_rebuild(const JoinSettings& settings, PartSet& set, OpenPart& first,
@@ -365,7 +312,7 @@ int run_rebuild(const JoinSettings& settings, PartSet& set, OpenPart& first,
   }
   std::vector<OpenPart> parts;
   parts.push_back(std::move(first));
-  parts.front().path = part_path(set, output_directory, 1);
+  parts.front().path = part_path(output_directory, set.first_path.set, 1);
   if (!settings.interactive &&
       !open_remaining_parts(set, output_directory, output_exists ? &existing_output_id : nullptr,
                             parts)) {
@@ -392,9 +339,9 @@ int run_rebuild(const JoinSettings& settings, PartSet& set, OpenPart& first,
     const bool asked = settings.interactive && number >= 2;
     if (asked) {
       OpenPart part;
-      if (!directory_is_known(settings, set, number, output_directory) ||
-          !open_later_part(number, set, output_directory, output_id_known ? &output_id : nullptr,
-                           part)) {
+      std::string path;
+      if (!locate_join_part(settings, set, number, output_directory, path) ||
+          !open_later_part(number, path, set, output_id_known ? &output_id : nullptr, part)) {
         return 1;
       }
       parts.push_back(std::move(part));

@@ -103,22 +103,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(!is_separator(c));
   }
   // The pieces put together give the last component back.
-  FUZZ_CHECK(name.base_name + name.source_extension == component);
-  FUZZ_CHECK(name.base_name.find('.') == std::string::npos);
+  FUZZ_CHECK(name.set.base_name + name.source_extension == component);
+  FUZZ_CHECK(name.set.base_name.find('.') == std::string::npos);
   FUZZ_CHECK(name.source_extension.empty() || name.source_extension[0] == '.');
-  FUZZ_CHECK(name.part_extension == (name.source_extension.empty() ? "" : kPartExtension));
+  FUZZ_CHECK(name.set.part_extension == (name.source_extension.empty() ? "" : kPartExtension));
 
-  check_cut(name.base_name);
+  check_cut(name.set.base_name);
 
   // The splitter's part files, taken apart by the joiner, name the same set.
-  const std::string base_name = cut_base_name(name.base_name, true);
+  const PartSetName set{cut_base_name(name.set.base_name, true), name.set.part_extension};
+  const std::string& base_name = set.base_name;
   for (std::string_view directory : {"", "out\\", "A:", "dir/sub/"}) {
-    const std::string first_part =
-        compose_part_path(directory, base_name, "01", name.part_extension);
+    const std::string first_part = part_path(directory, set, 1);
     const FirstPartPath joined = decompose_first_part_path(first_part);
     FUZZ_CHECK(joined.directory_prefix == directory);
-    FUZZ_CHECK(joined.base_name == base_name);
-    FUZZ_CHECK(joined.extension == name.part_extension);
+    FUZZ_CHECK(joined.set.base_name == base_name);
+    FUZZ_CHECK(joined.set.part_extension == name.set.part_extension);
   }
   return 0;
 }

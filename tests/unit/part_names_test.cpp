@@ -29,9 +29,9 @@ TEST(SourceName, TakesTheLastComponentApartAtItsFirstDot) {
   };
   for (const SourceCase& c : cases) {
     SourceName name = decompose_source_name(c.path);
-    EXPECT_EQ(cut_base_name(name.base_name, true), c.base_name) << c.path;
+    EXPECT_EQ(cut_base_name(name.set.base_name, true), c.base_name) << c.path;
     EXPECT_EQ(name.source_extension, c.source_extension) << c.path;
-    EXPECT_EQ(name.part_extension, c.part_extension) << c.path;
+    EXPECT_EQ(name.set.part_extension, c.part_extension) << c.path;
   }
 }
 
@@ -57,6 +57,10 @@ TEST(CutBaseName, KeepsSixBytesWithoutSplittingAUtf8Character) {
       {"ab\x80\x80\x80\x80\x80x", true, "ab\x80\x80\x80\x80"},
       // A four-byte character at bytes 3 to 6 is kept out whole.
       {"abc\xF0\x9F\x98\x80", true, "abc"},
+      // A four-byte character at bytes 2 to 5, then a stray continuation byte at the cut: no
+      // character is split, so all six bytes stay (a lead byte looked for four bytes back
+      // would drop the whole character).
+      {"ab\xF0\x9F\x98\x80\x80x", true, "ab\xF0\x9F\x98\x80"},
       // Where names are not UTF-8 the cut is six bytes, whatever they are.
       {"abcde\xC3\xA9xyz", false, "abcde\xC3"},
   };
@@ -89,8 +93,8 @@ TEST(FirstPartPath, DropsThePartNumberFromTheLastComponent) {
   for (const FirstPartCase& c : cases) {
     FirstPartPath parts = decompose_first_part_path(c.path);
     EXPECT_EQ(parts.directory_prefix, c.directory_prefix) << c.path;
-    EXPECT_EQ(parts.base_name, c.base_name) << c.path;
-    EXPECT_EQ(parts.extension, c.extension) << c.path;
+    EXPECT_EQ(parts.set.base_name, c.base_name) << c.path;
+    EXPECT_EQ(parts.set.part_extension, c.extension) << c.path;
   }
 }
 
@@ -102,9 +106,11 @@ TEST(TwoDigitNumber, WritesPartNumbersWithALeadingZero) {
 }
 
 TEST(PartPath, PutsThePiecesTogetherWithNothingBetween) {
-  EXPECT_EQ(compose_part_path("", "REPORT", "01", ".spt"), "REPORT01.spt");
-  EXPECT_EQ(compose_part_path("A:", "REPORT", "02", ".spt"), "A:REPORT02.spt");
-  EXPECT_EQ(compose_part_path("B:\\SETS\\", "ARCHIV", "03", ""), "B:\\SETS\\ARCHIV03");
+  EXPECT_EQ(part_path("", {"REPORT", ".spt"}, 1), "REPORT01.spt");
+  EXPECT_EQ(part_path("A:", {"REPORT", ".spt"}, 2), "A:REPORT02.spt");
+  EXPECT_EQ(part_path("B:\\SETS\\", {"ARCHIV", ""}, 3), "B:\\SETS\\ARCHIV03");
+  EXPECT_EQ(part_path("", {"R", ".spt"}, 99), "R99.spt");
+  EXPECT_EQ(part_file_name({"", ".spt"}, 10), "10.spt");
 }
 
 }  // namespace
