@@ -68,6 +68,7 @@ const FirstPartCase kBadFirstParts[] = {
     {"ShorterThanTheTag", "Split"},
     {"EndsRightAfterTheTag", "Split:"},
     {"TagInLowerCase", "split:REPORT.TXT=2=0|one,"},
+    {"TagNotAtTheStart", "xSplit:REPORT.TXT=2=0|one,"},
     {"ContinuationPartGivenFirst", kPart02},
     {"NoSeparatorAfterName", "Split:REPORT.TXT"},
     {"NoSeparatorAfterCount", "Split:REPORT.TXT=2"},

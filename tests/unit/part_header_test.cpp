@@ -56,6 +56,7 @@ TEST(FirstPartHeaderCheck, AcceptsCompleteHeadersAndReadsTheCount) {
       {"Split", false, "", 0},
       {"Split:", false, "", 0},
       {"split:REPORT.TXT=3=0|", false, "", 0},
+      {"xSplit:REPORT.TXT=3=0|", false, "", 0},  // the tag stands at byte 0 or nowhere
       {"Sp:REPORT.TXT=02|", false, "", 0},
       {"Split:REPORT.TXT|", false, "", 0},
       {"Split:REPORT.TXT=3|", false, "", 0},
