@@ -63,7 +63,7 @@ trap 'exit 130' INT TERM
 
 if [ -z "$bin_dir" ]; then
   cmake -S "$repo" -B "$repo/build-bench" -DCMAKE_BUILD_TYPE=Release \
-    -DCUTPART_BUILD_TESTS=OFF >/dev/null
+    -DPARTSET_BUILD_TESTS=OFF >/dev/null
   cmake --build "$repo/build-bench" -j 2 --target cutpart sewpart >/dev/null
   bin_dir="$repo/build-bench/bin"
 fi

@@ -67,7 +67,7 @@ build_programs() {
   if [ -z "$bin_dir" ]; then
     echo "building cutpart and sewpart (Release) in build-bench/"
     cmake -S "$repo" -B "$repo/build-bench" -DCMAKE_BUILD_TYPE=Release \
-      -DCUTPART_BUILD_TESTS=OFF >/dev/null
+      -DPARTSET_BUILD_TESTS=OFF >/dev/null
     cmake --build "$repo/build-bench" -j "$(nproc)" --target cutpart sewpart >/dev/null
     bin_dir="$repo/build-bench/bin"
   fi

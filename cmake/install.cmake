@@ -4,24 +4,24 @@
 # makes a ZIP archive with both .exe files, the pages as plain text and the licence.
 include(GNUInstallDirs)
 
-set(CUTPART_MAN_PAGES ${PROJECT_SOURCE_DIR}/man/cutpart.1 ${PROJECT_SOURCE_DIR}/man/sewpart.1)
+set(PARTSET_MAN_PAGES ${PROJECT_SOURCE_DIR}/man/cutpart.1 ${PROJECT_SOURCE_DIR}/man/sewpart.1)
 # Host tools, also in a cross build: the pages are formatted where the build runs.
-find_program(CUTPART_GROFF groff)
-find_program(CUTPART_MANDOC mandoc)
+find_program(PARTSET_GROFF groff)
+find_program(PARTSET_MANDOC mandoc)
 
 if(WIN32)
   # Everything side by side at the top of the archive: cutpart.exe, sewpart.exe, cutpart.txt,
   # sewpart.txt, LICENSE.txt.
   install(TARGETS cutpart sewpart RUNTIME DESTINATION .)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
-  if(CUTPART_GROFF OR CUTPART_MANDOC)
+  if(PARTSET_GROFF OR PARTSET_MANDOC)
     set(text_pages)
-    foreach(page IN LISTS CUTPART_MAN_PAGES)
+    foreach(page IN LISTS PARTSET_MAN_PAGES)
       get_filename_component(name ${page} NAME_WE)
       set(text_page ${CMAKE_BINARY_DIR}/man/${name}.txt)
       add_custom_command(
         OUTPUT ${text_page}
-        COMMAND ${CMAKE_COMMAND} -DGROFF=${CUTPART_GROFF} -DMANDOC=${CUTPART_MANDOC}
+        COMMAND ${CMAKE_COMMAND} -DGROFF=${PARTSET_GROFF} -DMANDOC=${PARTSET_MANDOC}
                 -DPAGE=${page} -DTEXT=${text_page} -P ${PROJECT_SOURCE_DIR}/cmake/render_man_page.cmake
         DEPENDS ${page} ${PROJECT_SOURCE_DIR}/cmake/render_man_page.cmake
         COMMENT "Formatting ${name}.1 as plain text")
@@ -31,7 +31,7 @@ if(WIN32)
     install(FILES ${text_pages} DESTINATION .)
   else()
     message(STATUS "Neither groff nor mandoc found: the Windows package holds the pages as roff")
-    install(FILES ${CUTPART_MAN_PAGES} DESTINATION .)
+    install(FILES ${PARTSET_MAN_PAGES} DESTINATION .)
   endif()
 
   set(CPACK_PACKAGE_NAME cutpart)
@@ -42,7 +42,7 @@ if(WIN32)
   include(CPack)
 else()
   install(TARGETS cutpart sewpart RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${CUTPART_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${PARTSET_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   # bash-completion loads completions/<command> when the command is first completed.
   foreach(program cutpart sewpart)
     install(FILES ${PROJECT_SOURCE_DIR}/completion/${program}.bash
@@ -50,12 +50,12 @@ else()
   endforeach()
 endif()
 
-if(CUTPART_BUILD_TESTS)
+if(PARTSET_BUILD_TESTS)
   # The pages must format without a single warning; without groff or mandoc the test says so
   # and is skipped.
   add_test(NAME man_pages_lint
-           COMMAND ${CMAKE_COMMAND} -DGROFF=${CUTPART_GROFF} -DMANDOC=${CUTPART_MANDOC}
-                   "-DPAGES=${CUTPART_MAN_PAGES}" -P ${PROJECT_SOURCE_DIR}/tests/man/lint_man_pages.cmake)
+           COMMAND ${CMAKE_COMMAND} -DGROFF=${PARTSET_GROFF} -DMANDOC=${PARTSET_MANDOC}
+                   "-DPAGES=${PARTSET_MAN_PAGES}" -P ${PROJECT_SOURCE_DIR}/tests/man/lint_man_pages.cmake)
   set_tests_properties(man_pages_lint PROPERTIES LABELS man
                        SKIP_REGULAR_EXPRESSION "man page lint skipped")
   # Every option that a program's usage screen lists has its entry in the program's page.

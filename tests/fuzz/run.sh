@@ -24,7 +24,7 @@ if ! command -v clang++ >/dev/null ||
 fi
 
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DPARTSET_FUZZ=ON \
-  -DCUTPART_BUILD_TESTS=OFF >/dev/null
+  -DPARTSET_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --target fuzz_targets -j 2
 
 mkdir -p "$build/findings"
