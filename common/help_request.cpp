@@ -4,8 +4,7 @@
 
 namespace {
 
-bool some_option_begins_with(std::string_view text,
-                             std::initializer_list<std::string_view> options) {
+bool some_option_begins_with(std::string_view text, const std::vector<std::string_view>& options) {
   for (std::string_view option : options) {
     if (option.substr(0, text.size()) == text) {
       return true;
@@ -14,14 +13,14 @@ bool some_option_begins_with(std::string_view text,
   return false;
 }
 
-bool is_short_help(std::string_view argument, std::initializer_list<std::string_view> options) {
+bool is_short_help(std::string_view argument, const std::vector<std::string_view>& options) {
   return (argument == "-h" || argument == "-?") && !some_option_begins_with(argument, options);
 }
 
 }  // namespace
 
 HelpRequest help_request(const std::vector<std::string>& arguments,
-                         std::initializer_list<std::string_view> options) {
+                         const std::vector<std::string_view>& options) {
   if (arguments.size() != 2) {
     return HelpRequest::none;
   }
@@ -36,7 +35,7 @@ HelpRequest help_request(const std::vector<std::string>& arguments,
 }
 
 bool answer_help_request(const std::vector<std::string>& arguments,
-                         std::initializer_list<std::string_view> options, const char* program,
+                         const std::vector<std::string_view>& options, const char* program,
                          std::string (*usage_screen)(const std::string& program_name)) {
   switch (help_request(arguments, options)) {
     case HelpRequest::usage:

@@ -1,7 +1,6 @@
 // The requests a Unix user tries first on any program: --help and --version.
 #pragma once
 
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,11 +15,11 @@ enum class HelpRequest {
 // program name) is a request; any other spelling, or the same word among other arguments,
 // keeps its meaning as an option or a file name. `options` are the program's option names.
 HelpRequest help_request(const std::vector<std::string>& arguments,
-                         std::initializer_list<std::string_view> options);
+                         const std::vector<std::string_view>& options);
 
 // Answers a request: the usage screen that `usage_screen` makes for the program name the user
 // typed, on standard output, or the line "<program> <version>". True when the command line was
 // a request and has been answered.
 bool answer_help_request(const std::vector<std::string>& arguments,
-                         std::initializer_list<std::string_view> options, const char* program,
+                         const std::vector<std::string_view>& options, const char* program,
                          std::string (*usage_screen)(const std::string& program_name));

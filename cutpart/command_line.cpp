@@ -7,10 +7,19 @@
 
 namespace {
 
-constexpr size_t kMinimumOptionLength = 2;
+// The options, in the order an argument is tested against them. Every option of the splitter
+// may be abbreviated to two characters.
+enum SplitOption { kFileSizeOption, kPathOption, kInteractiveOption };
+constexpr OptionSpec kSplitOptions[] = {
+    {"-filesize", 2, true},
+    {"-path", 2, true},
+    {"-interactive", 2, false},
+};
 
 // The usage screen, naming the program as it was started.
 std::string usage_screen(const std::string& program_name) {
+  // The option line names "default = 1420" although the part size without -filesize is 12288
+  // bytes: the screen has always read so, and users compare it with what they know.
   return "\n\n"
          "Usage : " +
          program_name +
@@ -42,23 +51,26 @@ SplitCommandLineError parse_split_command_line(const std::vector<std::string>& a
   for (size_t i = 1; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     const bool is_last = i + 1 == arguments.size();
-    if (selects_option(argument, "-filesize", kMinimumOptionLength)) {
-      if (is_last) {
-        return SplitCommandLineError::file_size_required;
-      }
-      settings.part_size = part_size_from_kilobytes(arguments[++i]);
-    } else if (selects_option(argument, "-path", kMinimumOptionLength)) {
-      if (is_last) {
-        return SplitCommandLineError::path_required;
-      }
-      settings.output_directory = output_directory_of(arguments[++i]);
-    } else if (selects_option(argument, "-interactive", kMinimumOptionLength)) {
-      settings.interactive = true;
-    } else {
-      settings.source_path = argument;
-      if (!is_last) {
-        return SplitCommandLineError::name_not_last;
-      }
+    const int option = selected_option(argument, kSplitOptions);
+    if (option >= 0 && kSplitOptions[option].takes_value && is_last) {
+      return option == kFileSizeOption ? SplitCommandLineError::file_size_required
+                                       : SplitCommandLineError::path_required;
+    }
+    switch (option) {
+      case kFileSizeOption:
+        settings.part_size = part_size_from_kilobytes(arguments[++i]);
+        break;
+      case kPathOption:
+        settings.output_directory = output_directory_of(arguments[++i]);
+        break;
+      case kInteractiveOption:
+        settings.interactive = true;
+        break;
+      default:
+        settings.source_path = argument;
+        if (!is_last) {
+          return SplitCommandLineError::name_not_last;
+        }
     }
   }
   if (settings.source_path.empty()) {
@@ -87,6 +99,5 @@ void print_split_usage(SplitCommandLineError error, const std::string& program_n
 }
 
 bool answer_split_help_request(const std::vector<std::string>& arguments) {
-  return answer_help_request(arguments, {"-filesize", "-path", "-interactive"}, "cutpart",
-                             usage_screen);
+  return answer_help_request(arguments, option_names(kSplitOptions), "cutpart", usage_screen);
 }

@@ -6,6 +6,15 @@
 
 namespace {
 
+// The options, in the order an argument is tested against them: -interactive comes before
+// -info, so -i and -in select it, and -info needs three characters.
+enum JoinOption { kFilenameOption, kInteractiveOption, kInfoOption };
+constexpr OptionSpec kJoinOptions[] = {
+    {"-filename", 2, true},
+    {"-interactive", 2, false},
+    {"-info", 3, false},
+};
+
 // The usage screen, naming the program as it was started.
 std::string usage_screen(const std::string& program_name) {
   return std::string(kJoinBanner) + "Usage : " + program_name +
@@ -27,20 +36,24 @@ JoinCommandLineError parse_join_command_line(const std::vector<std::string>& arg
   for (size_t i = 1; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     const bool is_last = i + 1 == arguments.size();
-    if (selects_option(argument, "-filename", 2)) {
-      if (is_last) {
-        return JoinCommandLineError::filename_required;
-      }
-      settings.output_filename = arguments[++i];
-    } else if (selects_option(argument, "-interactive", 2)) {
-      settings.interactive = true;
-    } else if (selects_option(argument, "-info", 3)) {
-      settings.information = true;
-    } else {
-      settings.first_part_path = argument;
-      if (!is_last) {
-        return JoinCommandLineError::path_not_last;
-      }
+    switch (selected_option(argument, kJoinOptions)) {
+      case kFilenameOption:
+        if (is_last) {
+          return JoinCommandLineError::filename_required;
+        }
+        settings.output_filename = arguments[++i];
+        break;
+      case kInteractiveOption:
+        settings.interactive = true;
+        break;
+      case kInfoOption:
+        settings.information = true;
+        break;
+      default:
+        settings.first_part_path = argument;
+        if (!is_last) {
+          return JoinCommandLineError::path_not_last;
+        }
     }
   }
   if (settings.first_part_path.empty()) {
@@ -66,6 +79,5 @@ void print_join_usage(JoinCommandLineError error, const std::string& program_nam
 }
 
 bool answer_join_help_request(const std::vector<std::string>& arguments) {
-  return answer_help_request(arguments, {"-filename", "-interactive", "-info"}, "sewpart",
-                             usage_screen);
+  return answer_help_request(arguments, option_names(kJoinOptions), "sewpart", usage_screen);
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console.h"
@@ -224,17 +225,17 @@ int run_information(const JoinSettings& settings, PartSet& set, OpenPart& first,
     OpenPart part;
     std::string path;
     if (!locate_join_part(settings, set, number, output_directory, path)) {
-      return 1;
+      return kJoinFailedStatus;
     }
     if (number == 1) {
       part = std::move(first);
       part.path = path;
     } else if (!open_later_part(number, path, set, nullptr, part)) {
-      return 1;
+      return kJoinFailedStatus;
     }
     print_out("    %s...%lld bytes\n", part.path.c_str(), static_cast<long long>(part.data_size()));
     if (!part_has_the_size_of_its_set(set, number, part)) {
-      return 1;
+      return kJoinFailedStatus;
     }
     data_total += part.data_size();
     part.file.close();
@@ -244,9 +245,9 @@ int run_information(const JoinSettings& settings, PartSet& set, OpenPart& first,
   if (!standard_output_was_written()) {
     print_err(
         "Fatal error while writing standard output; the report could not be shown in full.\n");
-    return 1;
+    return kJoinFailedStatus;
   }
-  return 0;
+  return kJoinDoneStatus;
 }
 
 // Opens and checks parts 02 to the last before the output file is touched, so that a set with
@@ -291,79 +292,115 @@ bool append_part(OpenPart& part, platform::File& output, char* buffer, const Par
   return true;
 }
 
-int run_rebuild(const JoinSettings& settings, PartSet& set, OpenPart& first,
-                std::string output_directory) {
-  const ProgressStream progress = output_is_standard_output(set.output_filename)
-                                      ? ProgressStream::standard_error
-                                      : ProgressStream::standard_output;
-  std::unique_ptr<char[]> buffer = allocate_transfer_buffer(progress);
-  if (!buffer) {
-    return 1;
-  }
+// What a join carries from one part to the next.
+struct JoinRun {
+  JoinRun(const JoinSettings& run_settings, const PartSet& run_set, std::string directory)
+      : settings(run_settings), set(run_set), output_directory(std::move(directory)) {}
 
-  // No join may empty a part of its own set: not part 01, not a later part under another name
-  // (a link), not a copy of one. A run that asks no questions checks every part first.
-  platform::FileIdentity existing_output_id;
-  const bool output_exists = platform::identity_of_path(set.output_filename, existing_output_id);
+  const JoinSettings& settings;
+  const PartSet& set;
+  std::string output_directory;  // the prompt may change it between parts
+  ProgressStream progress = ProgressStream::standard_output;
+  std::unique_ptr<char[]> buffer;
+  std::vector<OpenPart> parts;  // part 01 first; the later ones as they are opened
+  platform::File output;
+  bool output_id_known = false;
+  platform::FileIdentity output_id;
+  int64_t bytes_written = 0;
+};
+
+// True, after the refusal, when the file at the output path is part 01 itself.
+bool output_is_part_01(const JoinRun& run, const platform::FileIdentity& existing_output_id) {
   platform::FileIdentity first_id;
-  if (output_exists && first.file.identity(first_id) && first_id == existing_output_id) {
-    print_would_overwrite_part(set, settings.first_part_path);
-    return 1;
+  if (run.parts.front().file.identity(first_id) && first_id == existing_output_id) {
+    print_would_overwrite_part(run.set, run.settings.first_part_path);
+    return true;
   }
-  std::vector<OpenPart> parts;
-  parts.push_back(std::move(first));
-  parts.front().path = part_path(output_directory, set.first_path.set, 1);
-  if (!settings.interactive &&
-      !open_remaining_parts(set, output_directory, output_exists ? &existing_output_id : nullptr,
-                            parts)) {
-    return 1;
+  return false;
+}
+
+// No join may empty a part of its own set: not part 01, not a later part under another name (a
+// link), not a copy of one. A run that asks no questions opens and checks every part here,
+// before the output is touched. Prints the refusal and returns false.
+bool set_is_checked_and_output_is_free(JoinRun& run) {
+  platform::FileIdentity existing_id;
+  const bool output_exists = platform::identity_of_path(run.set.output_filename, existing_id);
+  if (output_exists && output_is_part_01(run, existing_id)) {
+    return false;
   }
-  if (output_holds_a_part(set)) {
+  if (!run.settings.interactive &&
+      !open_remaining_parts(run.set, run.output_directory, output_exists ? &existing_id : nullptr,
+                            run.parts)) {
+    return false;
+  }
+  if (output_holds_a_part(run.set)) {
     print_err(
         "Fatal error, output file %s holds a part of the set being joined; name another output "
         "file with -filename.\n",
-        set.shown_output_filename.c_str());
-    return 1;
+        run.set.shown_output_filename.c_str());
+    return false;
+  }
+  return true;
+}
+
+// Appends part `number` to the output file. In an interactive run the part is asked for,
+// opened and checked only now, since the user changes disks between parts. Prints the failure
+// and returns false.
+bool join_part(JoinRun& run, int16_t number) {
+  const bool asked_for_now = run.settings.interactive && number >= 2;
+  if (asked_for_now) {
+    OpenPart part;
+    std::string path;
+    if (!locate_join_part(run.settings, run.set, number, run.output_directory, path) ||
+        !open_later_part(number, path, run.set, run.output_id_known ? &run.output_id : nullptr,
+                         part)) {
+      return false;
+    }
+    run.parts.push_back(std::move(part));
+  }
+  OpenPart& part = run.parts[static_cast<size_t>(number - 1)];
+  print_progress(run.progress, "Reading data from %s.....%lld bytes\n", part.path.c_str(),
+                 static_cast<long long>(part.data_size()));
+  if (asked_for_now && !part_has_the_size_of_its_set(run.set, number, part)) {
+    return false;
+  }
+  return append_part(part, run.output, run.buffer.get(), run.set, run.bytes_written);
+}
+
+int run_rebuild(const JoinSettings& settings, const PartSet& set, OpenPart& first,
+                const std::string& output_directory) {
+  JoinRun run(settings, set, output_directory);
+  run.progress = output_is_standard_output(set.output_filename) ? ProgressStream::standard_error
+                                                                : ProgressStream::standard_output;
+  run.buffer = allocate_transfer_buffer(run.progress);
+  if (!run.buffer) {
+    return kJoinFailedStatus;
+  }
+  run.parts.push_back(std::move(first));
+  run.parts.front().path = part_path(output_directory, set.first_path.set, 1);
+  if (!set_is_checked_and_output_is_free(run)) {
+    return kJoinFailedStatus;
   }
 
-  platform::File output = platform::File::create_for_writing(set.output_filename);
-  if (!output.is_open()) {
+  run.output = platform::File::create_for_writing(set.output_filename);
+  if (!run.output.is_open()) {
     print_open_for_output_failed(set.shown_output_filename);
-    return 1;
+    return kJoinFailedStatus;
   }
-  platform::FileIdentity output_id;
-  const bool output_id_known = output.identity(output_id);
-
-  int64_t bytes_written = 0;
+  run.output_id_known = run.output.identity(run.output_id);
   for (int16_t number = 1; number <= set.first_header.part_count; ++number) {
-    const bool asked = settings.interactive && number >= 2;
-    if (asked) {
-      OpenPart part;
-      std::string path;
-      if (!locate_join_part(settings, set, number, output_directory, path) ||
-          !open_later_part(number, path, set, output_id_known ? &output_id : nullptr, part)) {
-        return 1;
-      }
-      parts.push_back(std::move(part));
-    }
-    OpenPart& part = parts[static_cast<size_t>(number - 1)];
-    print_progress(progress, "Reading data from %s.....%lld bytes\n", part.path.c_str(),
-                   static_cast<long long>(part.data_size()));
-    if (asked && !part_has_the_size_of_its_set(set, number, part)) {
-      return 1;
-    }
-    if (!append_part(part, output, buffer.get(), set, bytes_written)) {
-      return 1;
+    if (!join_part(run, number)) {
+      return kJoinFailedStatus;
     }
   }
-  if (!output.close()) {
+  if (!run.output.close()) {
     print_write_failed(set.shown_output_filename);
-    return 1;
+    return kJoinFailedStatus;
   }
-  buffer.reset();
-  print_err("%lld bytes written to file %s\n", static_cast<long long>(bytes_written),
+  run.buffer.reset();
+  print_err("%lld bytes written to file %s\n", static_cast<long long>(run.bytes_written),
             set.shown_output_filename.c_str());
-  return 0;
+  return kJoinDoneStatus;
 }
 
 // The output name stored in part 01 is outside input: it must name a plain file in the current
@@ -400,7 +437,7 @@ int run_join(const JoinSettings& settings) {
   OpenPart first;
   if (!open_first_part(settings, set, first) ||
       !part_count_is_possible(set, settings.first_part_path)) {
-    return 1;
+    return kJoinFailedStatus;
   }
   if (settings.output_filename.empty()) {
     set.output_filename = set.first_header.name_field;
@@ -413,7 +450,7 @@ int run_join(const JoinSettings& settings) {
     return run_information(settings, set, first, output_directory);
   }
   if (!stored_output_name_is_safe(settings, set)) {
-    return 1;
+    return kJoinFailedStatus;
   }
   return run_rebuild(settings, set, first, output_directory);
 }
