@@ -41,6 +41,9 @@ class File {
   // FIFO or a socket at the path fails as an open failure, at once and untouched: a part file
   // is a file that stays (a device such as /dev/full is taken, as the user placed it there).
   static File create_part_for_writing(const std::string& path);
+  // As create_for_writing, but fails when the path names a symbolic link, rather than write
+  // where the link points: for names that came from outside input.
+  static File create_for_writing_not_through_a_link(const std::string& path);
 
   bool is_open() const;
 

@@ -379,6 +379,12 @@ File File::create_for_writing(const std::string& path) {
   return File(opened.fd, opened.identity);
 }
 
+File File::create_for_writing_not_through_a_link(const std::string& path) {
+  const OpenedFile opened =
+      open_without_waiting(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, is_output_kind);
+  return File(opened.fd, opened.identity);
+}
+
 File File::create_part_for_writing(const std::string& path) {
   // O_TRUNC leaves a FIFO as it is, so a refused one is untouched.
   const OpenedFile opened = open_without_waiting(path, O_WRONLY | O_CREAT | O_TRUNC, is_part_kind);

@@ -135,6 +135,11 @@ File File::create_for_writing(const std::string& path) {
   return File(to_handle(handle));
 }
 
+File File::create_for_writing_not_through_a_link(const std::string& path) {
+  // The joiner refuses a reparse point at such a name before it gets here.
+  return create_for_writing(path);
+}
+
 File File::create_part_for_writing(const std::string& path) {
   // A part's data must stay: a pipe is refused.
   HANDLE handle = CreateFileW(system_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,

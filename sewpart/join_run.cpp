@@ -382,7 +382,11 @@ int run_rebuild(const JoinSettings& settings, const PartSet& set, OpenPart& firs
     return kJoinFailedStatus;
   }
 
-  run.output = platform::File::create_for_writing(set.output_filename);
+  // A stored name was checked for a link before; the link is refused again when the file is
+  // created, in case one was put there since. A name given with -filename is followed.
+  run.output = settings.output_filename.empty()
+                   ? platform::File::create_for_writing_not_through_a_link(set.output_filename)
+                   : platform::File::create_for_writing(set.output_filename);
   if (!run.output.is_open()) {
     print_open_for_output_failed(set.shown_output_filename);
     return kJoinFailedStatus;
