@@ -1,12 +1,7 @@
 #include "cli_harness.h"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,6 +30,8 @@ std::vector<std::string> split_words(const std::string& text) {
   return words;
 }
 
+}  // namespace
+
 void remove_tree(const std::string& path) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) {
@@ -56,35 +53,12 @@ void remove_tree(const std::string& path) {
   }
 }
 
-// Reads both pipes to their ends without letting either fill up.
-void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
-  pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
-  std::string* sinks[2] = {&out, &err};
-  int open_count = 2;
-  char buffer[65536];
-  while (open_count > 0) {
-    if (poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      break;
-    }
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd >= 0 && (fds[i].revents & (POLLIN | POLLHUP | POLLERR))) {
-        ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
-        if (got > 0) {
-          sinks[i]->append(buffer, static_cast<size_t>(got));
-        } else if (got == 0 || errno != EINTR) {
-          close(fds[i].fd);
-          fds[i].fd = -1;
-          --open_count;
-        }
-      }
-    }
-  }
+std::string read_whole_file(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
 }
-
-}  // namespace
 
 std::string cutpart_program() {
   return setting("PARTSET_TEST_CUTPART", PARTSET_CUTPART);
@@ -178,78 +152,7 @@ std::string console(const std::string& text) {
 
 RunResult run(const std::string& program, const std::vector<std::string>& arguments,
               const std::string& cwd, const RunOptions& options) {
-  std::vector<std::string> command = launch_command(program, arguments);
-  std::vector<char*> argv;
-  for (std::string& word : command) {
-    argv.push_back(word.data());
-  }
-  argv.push_back(nullptr);
-
-  // Standard input comes from an unnamed temporary file, so it never blocks the test.
-  FILE* input = std::tmpfile();
-  if (options.input) {
-    std::fwrite(options.input->data(), 1, options.input->size(), input);
-  }
-  std::fflush(input);
-  std::rewind(input);
-
-  int input_pipe[2] = {-1, -1};
-  if (options.input_through_pipe) {
-    // A pipe holds 64 KiB before a writer waits: the input is written in full before the start.
-    if (pipe(input_pipe) != 0 || write(input_pipe[1], options.input.value_or("").data(),
-                                       options.input.value_or("").size()) !=
-                                     static_cast<ssize_t>(options.input.value_or("").size())) {
-      ADD_FAILURE() << "input pipe: " << std::strerror(errno);
-      return {};
-    }
-    close(input_pipe[1]);
-  }
-
-  int out_pipe[2], err_pipe[2];
-  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) {
-    ADD_FAILURE() << "pipe: " << std::strerror(errno);
-    return {};
-  }
-  std::fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(options.input_through_pipe ? input_pipe[0] : fileno(input), 0);
-    dup2(out_pipe[1], 1);
-    dup2(err_pipe[1], 2);
-    close(out_pipe[0]);
-    close(err_pipe[0]);
-    if (chdir(cwd.c_str()) != 0) {
-      _exit(126);
-    }
-    if (options.output_file) {
-      const int output = open(options.output_file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-      if (output < 0 || dup2(output, 1) < 0) {
-        _exit(126);
-      }
-      close(output);
-    }
-    if (options.file_size_limit >= 0) {
-      signal(SIGXFSZ, SIG_IGN);
-      rlimit limit{static_cast<rlim_t>(options.file_size_limit),
-                   static_cast<rlim_t>(options.file_size_limit)};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(out_pipe[1]);
-  close(err_pipe[1]);
-  std::fclose(input);
-  if (options.input_through_pipe) {
-    close(input_pipe[0]);
-  }
-  RunResult result;
-  drain(out_pipe[0], err_pipe[0], result.out, result.err);
-  int wait_status = 0;
-  while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
-  }
-  result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-  return result;
+  return run_command(launch_command(program, arguments), cwd, options);
 }
 
 namespace {
@@ -327,15 +230,74 @@ std::string pattern_bytes(size_t size, uint32_t seed) {
   return bytes;
 }
 
-std::string letter_part(const std::string& letter, int number) {
-  switch (number) {
-    case 1:
-      return "Split:LETTER.DOC=3=0|" + letter.substr(0, 12267);
-    case 2:
-      return "Sp:LETTER.DOC=02|" + letter.substr(12267, 12271);
-    default:
-      return "Sp:LETTER.DOC=03|" + letter.substr(24538);
+std::string two_digits(int number) {
+  return {static_cast<char>('0' + number / 10), static_cast<char>('0' + number % 10)};
+}
+
+std::string part_name(const std::string& base, int number, const std::string& extension) {
+  return base + two_digits(number) + extension;
+}
+
+std::string prompt(const std::string& part_name, const std::string& shown_default) {
+  return "Enter path for " + part_name + " (Return for " + shown_default + ") :\n";
+}
+
+const char kUsingBuffer[] = "Using buffer size of 32768 bytes.\n";
+
+std::string file_size_line(int64_t part_size) {
+  return "Using file size of " + std::to_string(part_size) + " bytes.\n";
+}
+
+std::string split_head(int64_t part_size) {
+  return file_size_line(part_size) + kUsingBuffer;
+}
+
+std::string writing(const std::string& part_path) {
+  return "Writing data to " + part_path + "\n";
+}
+
+std::string split_summary(int64_t bytes, int files, const std::string& first_part) {
+  return std::to_string(bytes) + " bytes written to " + std::to_string(files) +
+         " files.\nUse : sewpart " + first_part + " \nto restore file.\n";
+}
+
+std::string reading(const std::string& part_path, int64_t data_bytes) {
+  return "Reading data from " + part_path + "....." + std::to_string(data_bytes) + " bytes\n";
+}
+
+std::string join_summary(int64_t bytes, const std::string& output_name) {
+  return std::to_string(bytes) + " bytes written to file " + output_name + "\n";
+}
+
+std::string info_line(const std::string& part_path, int64_t data_bytes) {
+  return "    " + part_path + "..." + std::to_string(data_bytes) + " bytes\n";
+}
+
+std::string info_report(const std::string& output_name, const std::vector<InfoLine>& parts) {
+  std::string report = "\n\nInformation :\n\n    Output filename is " + output_name + "\n";
+  for (const InfoLine& part : parts) {
+    report += info_line(part.part_path, part.data_bytes);
   }
+  return report;
+}
+
+std::string info_total(int64_t bytes, int files) {
+  return "\nTotal of " + std::to_string(bytes) + " bytes contained in " + std::to_string(files) +
+         " files.\n";
+}
+
+std::string default_size_part(const std::string& name_field, const std::string& source, int number,
+                              int count) {
+  if (number == 1) {
+    return "Split:" + name_field + "=" + std::to_string(count) + "=0|" +
+           source.substr(0, kFirstPartData);
+  }
+  const size_t start = kFirstPartData + kLaterPartData * static_cast<size_t>(number - 2);
+  return "Sp:" + name_field + "=" + two_digits(number) + "|" + source.substr(start, kLaterPartData);
+}
+
+std::string letter_part(const std::string& letter, int number) {
+  return default_size_part("LETTER.DOC", letter, number, 3);
 }
 
 void CliTest::SetUp() {
@@ -372,10 +334,7 @@ void CliTest::write_file(const std::string& name, const std::string& bytes) {
 }
 
 std::string CliTest::read_file(const std::string& name) const {
-  std::ifstream file(path(name), std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
+  return read_whole_file(path(name));
 }
 
 bool CliTest::exists(const std::string& name) const {

@@ -13,38 +13,23 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <optional>
+#include <ostream>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "process.h"
+
 namespace cli {
-
-struct RunResult {
-  int status = -1;  // exit status, or -1 when the program did not exit normally
-  std::string out;
-  std::string err;
-};
-
-struct RunOptions {
-  std::optional<std::string> input;  // standard input; none: an empty, closed input
-  int64_t file_size_limit = -1;      // RLIMIT_FSIZE for the program, SIGXFSZ ignored
-  // Standard output goes to this file (relative to the test directory; "/dev/full" works too)
-  // instead of being captured; RunResult::out is then empty.
-  std::optional<std::string> output_file;
-  // Standard input is a pipe holding `input` (at most 64 KiB) instead of a file.
-  bool input_through_pipe = false;
-};
-
-// Options with this standard input and nothing else changed.
-inline RunOptions input_only(std::string input) {
-  RunOptions options;
-  options.input = std::move(input);
-  return options;
-}
 
 std::string cutpart_program();
 std::string sewpart_program();
+
+// The bytes of a file; empty when it cannot be read.
+std::string read_whole_file(const std::string& path);
+// Removes a file, or a directory with all it holds; a symbolic link is removed, not followed.
+void remove_tree(const std::string& path);
 
 // True when the programs under test are a Windows build (PARTSET_TEST_HOST=windows). Cases
 // built on POSIX-only faults or naming rules skip with a reason then.
@@ -70,7 +55,7 @@ std::vector<std::string> launch_command(const std::string& program,
 // The console text the programs print for `text` written with "\n" line ends.
 std::string console(const std::string& text);
 
-// Runs `program` with `arguments` in directory `cwd`.
+// Runs `program` with `arguments` in directory `cwd`, through the launcher if one is set.
 RunResult run(const std::string& program, const std::vector<std::string>& arguments,
               const std::string& cwd, const RunOptions& options = {});
 
@@ -78,9 +63,61 @@ RunResult run(const std::string& program, const std::vector<std::string>& argume
 // told apart.
 std::string pattern_bytes(size_t size, uint32_t seed = 1);
 
-// What part `number` (1 to 3) holds when a 30000-byte LETTER.DOC with these bytes is cut at the
-// default part size: parts of 12288, 12288 and 5479 bytes.
+// --- What the programs print and write, in one place --------------------------------------
+
+// "01" to "99".
+std::string two_digits(int number);
+
+// The name of part `number` of the set `base` (REPORT, LETTER01.spt's LETTER): "REPORT07.spt".
+std::string part_name(const std::string& base, int number, const std::string& extension = ".spt");
+
+// The question an -interactive run asks before a part: "Enter path for REPORT02.spt (Return for
+// current directory) :\n".
+std::string prompt(const std::string& part_name,
+                   const std::string& shown_default = "current directory");
+
+// The start of a split: "Using file size of %ld bytes.\n" and the buffer line.
+std::string split_head(int64_t part_size);
+// "Using file size of %ld bytes.\n" alone: the start of a run that does not split.
+std::string file_size_line(int64_t part_size);
+// The split's progress line for a part, as the part path is shown.
+std::string writing(const std::string& part_path);
+// The closing lines of a completed split, on standard error.
+std::string split_summary(int64_t bytes, int files, const std::string& first_part);
+
+// The first line of a join, and of the split after the part size.
+extern const char kUsingBuffer[];
+// The join's progress line for a part.
+std::string reading(const std::string& part_path, int64_t data_bytes);
+// The closing line of a completed join, on standard error.
+std::string join_summary(int64_t bytes, const std::string& output_name);
+
+// One part's line of the -info report.
+struct InfoLine {
+  std::string part_path;
+  int64_t data_bytes;
+};
+// The -info report naming `output_name`, up to the lines of `parts`.
+std::string info_report(const std::string& output_name, const std::vector<InfoLine>& parts);
+std::string info_line(const std::string& part_path, int64_t data_bytes);
+// The line that closes a complete -info report.
+std::string info_total(int64_t bytes, int files);
+
+// The data a part holds at the default part size, 12288 bytes, under a name field of ten bytes
+// (LETTER.DOC, REPORT.TXT) in a set of 1 to 9 parts: part 01 12267 bytes, every later part 12271.
+constexpr size_t kFirstPartData = 12267;
+constexpr size_t kLaterPartData = 12271;
+
+// What part `number` of a `count`-part set (1 to 9 parts) holds when `source`, whose name field
+// is `name_field` (ten bytes), is cut at the default part size.
+std::string default_size_part(const std::string& name_field, const std::string& source, int number,
+                              int count);
+
+// What part `number` (1 to 3) holds when a LETTER.DOC of 24539 to 36809 bytes (the letter of
+// most cases has 30000) is cut at the default part size: parts of 12288, 12288 and the rest.
 std::string letter_part(const std::string& letter, int number);
+
+// --- Names of cases ------------------------------------------------------------------------
 
 // A test case name for a piece of text (an argument, a path): letters and digits as they are,
 // every other character spelt out, parts joined by '_' ("-p" gives "Dash_p", "out\\NEW.TXT"
@@ -95,6 +132,28 @@ struct ReadableCaseName {
     return readable_name(info.param);
   }
 };
+
+// A name generator for table cases that carry their own name (a `name` member).
+struct CaseName {
+  template <typename Case>
+  std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
+    return info.param.name;
+  }
+};
+
+namespace {
+
+// A table case (one with a `name` member) stands for itself by its name in a failure message
+// ("where GetParam() = ..."), in place of a dump of its bytes. This unnamed namespace is the one
+// that the cases of a test file are declared in, so that GoogleTest finds the operator by
+// argument-dependent lookup.
+template <typename Case,
+          typename = decltype(std::declval<std::ostream&>() << std::declval<const Case&>().name)>
+std::ostream& operator<<(std::ostream& os, const Case& c) {
+  return os << c.name;
+}
+
+}  // namespace
 
 // A test that owns a fresh temporary directory, removed afterwards.
 class CliTest : public ::testing::Test {

@@ -1,21 +1,16 @@
 // The two ways data move from a source to a part and from a part to the rebuilt file: the
 // in-kernel copy, and the read-and-write loop through the transfer buffer that takes over where
-// the kernel copy stops. Every case runs on both; the loop alone is forced with
-// PARTSET_NO_KERNEL_COPY=1. Both must leave the same bytes and report a failure the same way.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
+// the kernel copy stops. Both must leave the same bytes and report a failure the same way. The
+// cases run on both, as every command-line case does: once as the programs choose, with the
+// kernel copy first, and once as loop_only.*, where PARTSET_NO_KERNEL_COPY=1 leaves the loop
+// alone (tests/CMakeLists.txt).
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
-#include <ostream>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "cli_harness.h"
@@ -23,81 +18,14 @@
 namespace cli {
 namespace {
 
-enum class CopyPath { kernel_first, loop_only };
-
-std::string path_name(CopyPath path) {
-  return path == CopyPath::kernel_first ? "KernelCopyFirst" : "LoopOnly";
-}
-
-// Sets PARTSET_NO_KERNEL_COPY for the programs started while it lives, and puts back what the
-// test binary was started with.
-class CopyPathSetting {
- public:
-  explicit CopyPathSetting(CopyPath path) {
-    const char* before = std::getenv(kName);
-    had_value_ = before != nullptr;
-    if (had_value_) {
-      previous_ = before;
-    }
-    setenv(kName, path == CopyPath::loop_only ? "1" : "0", 1);
-  }
-  ~CopyPathSetting() {
-    if (had_value_) {
-      setenv(kName, previous_.c_str(), 1);
-    } else {
-      unsetenv(kName);
-    }
-  }
-  CopyPathSetting(const CopyPathSetting&) = delete;
-  CopyPathSetting& operator=(const CopyPathSetting&) = delete;
-
- private:
-  static constexpr const char* kName = "PARTSET_NO_KERNEL_COPY";
-  bool had_value_ = false;
-  std::string previous_;
-};
-
-CopyPath copy_path_of(CopyPath path) {
-  return path;
-}
-template <typename Case>
-CopyPath copy_path_of(const std::tuple<CopyPath, Case>& param) {
-  return std::get<0>(param);
-}
-
-// A command-line test run once on each copy path.
-template <typename Param>
-class OnBothPaths : public CliTest, public ::testing::WithParamInterface<Param> {
- protected:
-  void SetUp() override {
-    CliTest::SetUp();
-    setting_.emplace(copy_path_of(this->GetParam()));
-  }
-  void TearDown() override {
-    setting_.reset();
-    CliTest::TearDown();
-  }
-
- private:
-  std::optional<CopyPathSetting> setting_;
-};
-
-// Test names: the copy path, then the case's own name.
-template <typename Case>
-std::string path_and_case(const ::testing::TestParamInfo<std::tuple<CopyPath, Case>>& info) {
-  return path_name(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
-}
-
-const auto kBothPaths = ::testing::Values(CopyPath::kernel_first, CopyPath::loop_only);
-
 // --- round trips at the chunk boundaries of the transfer buffer --------------------------------
 
 // R.BIN cut at 64 K: part 01 holds 65520 data bytes (16-byte header), part 02 65524 (12-byte
 // header), part 03 the rest, whose length is chosen around one transfer buffer of 32768, up to
 // a full part.
-class CopyRoundTrip : public OnBothPaths<CopyPath> {};
+class CopyRoundTrip : public CliTest {};
 
-TEST_P(CopyRoundTrip, LastPartAroundOneBufferComesBackWhole) {
+TEST_F(CopyRoundTrip, LastPartAroundOneBufferComesBackWhole) {
   for (size_t last : {size_t{1}, size_t{32767}, size_t{32768}, size_t{32769}, size_t{65524}}) {
     SCOPED_TRACE("last part of " + std::to_string(last) + " data bytes");
     const std::string source = pattern_bytes(65520 + 65524 + last, static_cast<uint32_t>(last));
@@ -111,15 +39,14 @@ TEST_P(CopyRoundTrip, LastPartAroundOneBufferComesBackWhole) {
 
     RunResult join = sewpart({"-filename", "BACK.BIN", "R01.spt"});
     ASSERT_EQ(join.status, 0) << join.err;
-    EXPECT_EQ(join.err,
-              console(std::to_string(source.size()) + " bytes written to file BACK.BIN\n"));
+    EXPECT_EQ(join.err, console(join_summary(static_cast<int64_t>(source.size()), "BACK.BIN")));
     EXPECT_TRUE(read_file("BACK.BIN") == source) << "the rebuilt file differs";
   }
 }
 
 // Parts on one filesystem and the rebuilt file on another: the kernel cannot copy between them,
 // and the loop must take the whole part from where the kernel left it.
-TEST_P(CopyRoundTrip, PartsOnAnotherFilesystemJoinWhole) {
+TEST_F(CopyRoundTrip, PartsOnAnotherFilesystemJoinWhole) {
   struct stat shm;
   if (stat("/dev/shm", &shm) != 0 || !S_ISDIR(shm.st_mode)) {
     GTEST_SKIP() << "no /dev/shm";
@@ -142,14 +69,9 @@ TEST_P(CopyRoundTrip, PartsOnAnotherFilesystemJoinWhole) {
   RunResult join = sewpart({other.path + "/R01.spt"});
 
   EXPECT_EQ(join.status, 0) << join.err;
-  EXPECT_EQ(join.err, console("250000 bytes written to file R.BIN\n"));
+  EXPECT_EQ(join.err, console(join_summary(250000, "R.BIN")));
   EXPECT_TRUE(read_file("R.BIN") == source) << "the rebuilt file differs";
 }
-
-INSTANTIATE_TEST_SUITE_P(BothPaths, CopyRoundTrip, kBothPaths,
-                         [](const ::testing::TestParamInfo<CopyPath>& info) {
-                           return path_name(info.param);
-                         });
 
 // --- a file-size limit while the splitter writes a part ---------------------------------------
 
@@ -160,16 +82,12 @@ struct PartLimitCase {
   int64_t limit;  // RLIMIT_FSIZE, bytes
 };
 
-void PrintTo(const PartLimitCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
-class CutpartPartLimit : public OnBothPaths<std::tuple<CopyPath, PartLimitCase>> {};
+class CutpartPartLimit : public CliTest, public ::testing::WithParamInterface<PartLimitCase> {};
 
 // Part 01 is the first to reach the limit: it keeps exactly the bytes that reached it, its
 // header and the first source bytes, and the run names it.
 TEST_P(CutpartPartLimit, PartKeepsTheBytesThatReachedIt) {
-  const PartLimitCase& c = std::get<1>(GetParam());
+  const PartLimitCase& c = GetParam();
   const std::string source = pattern_bytes(c.source_size, 5);
   write_file("REPORT.TXT", source);
   RunOptions options;
@@ -179,9 +97,7 @@ TEST_P(CutpartPartLimit, PartKeepsTheBytesThatReachedIt) {
 
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, console("Fatal error while writing REPORT01.spt\n"));
-  EXPECT_EQ(r.out, console("Using file size of " + std::to_string(std::atoi(c.filesize) * 1024) +
-                           " bytes.\nUsing buffer size of 32768 bytes.\n"
-                           "Writing data to REPORT01.spt\n"));
+  EXPECT_EQ(r.out, console(split_head(std::atoi(c.filesize) * 1024) + writing("REPORT01.spt")));
   const std::string header = "Split:REPORT.TXT=3=0|";
   const std::string kept = read_file("REPORT01.spt");
   ASSERT_EQ(kept.size(), static_cast<size_t>(c.limit));
@@ -199,9 +115,7 @@ const PartLimitCase kPartLimitCases[] = {
     {"InsideTheThirdChunk", "100", 250000, 70000},
 };
 
-INSTANTIATE_TEST_SUITE_P(BothPaths, CutpartPartLimit,
-                         ::testing::Combine(kBothPaths, ::testing::ValuesIn(kPartLimitCases)),
-                         path_and_case<PartLimitCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, CutpartPartLimit, ::testing::ValuesIn(kPartLimitCases), CaseName());
 
 // --- a file-size limit while the joiner writes the rebuilt file ------------------------------
 
@@ -211,16 +125,12 @@ struct OutputLimitCase {
   int failing_part;  // the part whose data reach the limit
 };
 
-void PrintTo(const OutputLimitCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
-class SewpartOutputLimit : public OnBothPaths<std::tuple<CopyPath, OutputLimitCase>> {};
+class SewpartOutputLimit : public CliTest, public ::testing::WithParamInterface<OutputLimitCase> {};
 
 // REPORT.TXT of 250000 bytes cut at 100 K: data of 102379, 102383 and 45238 bytes. The rebuilt
 // file keeps exactly the bytes up to the limit, and the run names it.
 TEST_P(SewpartOutputLimit, RebuiltFileKeepsTheBytesUpToTheLimit) {
-  const OutputLimitCase& c = std::get<1>(GetParam());
+  const OutputLimitCase& c = GetParam();
   const std::string source = pattern_bytes(250000, 11);
   write_file("REPORT.TXT", source);
   ASSERT_EQ(cutpart({"-filesize", "100", "REPORT.TXT"}).status, 1);
@@ -232,12 +142,10 @@ TEST_P(SewpartOutputLimit, RebuiltFileKeepsTheBytesUpToTheLimit) {
 
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, console("Fatal error while writing REPORT.TXT\n"));
-  const char* reading[] = {"Reading data from REPORT01.spt.....102379 bytes\n",
-                           "Reading data from REPORT02.spt.....102383 bytes\n",
-                           "Reading data from REPORT03.spt.....45238 bytes\n"};
-  std::string expected_out = "Using buffer size of 32768 bytes.\n";
+  const int64_t data_bytes[] = {102379, 102383, 45238};
+  std::string expected_out = kUsingBuffer;
   for (int part = 1; part <= c.failing_part; ++part) {
-    expected_out += reading[part - 1];
+    expected_out += reading(part_name("REPORT", part), data_bytes[part - 1]);
   }
   EXPECT_EQ(r.out, console(expected_out));
   const std::string kept = read_file("REPORT.TXT");
@@ -255,113 +163,44 @@ const OutputLimitCase kOutputLimitCases[] = {
     {"InPart03", 102379 + 102383 + 100, 3},
 };
 
-INSTANTIATE_TEST_SUITE_P(BothPaths, SewpartOutputLimit,
-                         ::testing::Combine(kBothPaths, ::testing::ValuesIn(kOutputLimitCases)),
-                         path_and_case<OutputLimitCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, SewpartOutputLimit, ::testing::ValuesIn(kOutputLimitCases),
+                         CaseName());
 
 // --- a source cut short while the splitter runs -----------------------------------------------
-
-struct Exchange {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string read_until(int fd, std::string& collected, const std::string& wanted,
-                       size_t occurrences) {
-  char buffer[4096];
-  for (;;) {
-    size_t found = 0;
-    for (size_t at = collected.find(wanted); at != std::string::npos;
-         at = collected.find(wanted, at + 1)) {
-      ++found;
-    }
-    if (found >= occurrences) {
-      return collected;
-    }
-    ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) {
-      continue;
-    }
-    if (got <= 0) {
-      return collected;
-    }
-    collected.append(buffer, static_cast<size_t>(got));
-  }
-}
-
-std::string read_to_end(int fd) {
-  std::string all;
-  char buffer[4096];
-  for (;;) {
-    ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) {
-      continue;
-    }
-    if (got <= 0) {
-      return all;
-    }
-    all.append(buffer, static_cast<size_t>(got));
-  }
-}
 
 // Runs `cutpart -interactive` in `cwd`, answers every prompt with Return, and when the
 // `prompt_number`th prompt has been shown (the source long since measured) cuts the source to
 // `new_size` bytes before answering it.
-Exchange cut_source_at_prompt(const std::string& cwd, const std::vector<std::string>& arguments,
-                              const std::string& source, int prompt_number, off_t new_size) {
+RunResult cut_source_at_prompt(const std::string& cwd, const std::vector<std::string>& arguments,
+                               const std::string& source, int prompt_number, off_t new_size) {
   std::vector<std::string> options = {"-interactive"};
   options.insert(options.end(), arguments.begin(), arguments.end());
-  std::vector<std::string> command = launch_command(cutpart_program(), options);
-  std::vector<char*> argv;
-  for (std::string& word : command) {
-    argv.push_back(word.data());
+  RunOptions typed;
+  typed.input_typed = true;
+  Process process(launch_command(cutpart_program(), options), cwd, typed);
+  if (!process.started()) {
+    return {};
   }
-  argv.push_back(nullptr);
-  int in_pipe[2], out_pipe[2], err_pipe[2];
-  Exchange result;
-  if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0) {
-    ADD_FAILURE() << "pipe: " << std::strerror(errno);
-    return result;
-  }
-  std::fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in_pipe[0], 0);
-    dup2(out_pipe[1], 1);
-    dup2(err_pipe[1], 2);
-    for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) {
-      close(fd);
+  const auto prompts_shown = [&process] {
+    size_t shown = 0;
+    for (size_t at = process.out().find("Enter path for"); at != std::string::npos;
+         at = process.out().find("Enter path for", at + 1)) {
+      ++shown;
     }
-    if (chdir(cwd.c_str()) != 0) {
-      _exit(126);
-    }
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(in_pipe[0]);
-  close(out_pipe[1]);
-  close(err_pipe[1]);
-  signal(SIGPIPE, SIG_IGN);
+    return static_cast<int>(shown);
+  };
   for (int prompt = 1; prompt <= prompt_number; ++prompt) {
-    read_until(out_pipe[0], result.out, "Enter path for", static_cast<size_t>(prompt));
+    while (prompts_shown() < prompt && process.read_some(Process::Clock::time_point::max())) {
+    }
     if (prompt == prompt_number && truncate(source.c_str(), new_size) != 0) {
       ADD_FAILURE() << "truncate: " << std::strerror(errno);
     }
-    (void)!write(in_pipe[1], "\n", 1);
+    process.type("\n");
   }
   // Later prompts, if any, are answered too: an empty line each is enough for a few parts.
-  (void)!write(in_pipe[1], "\n\n\n\n", 4);
-  close(in_pipe[1]);
-  result.out += read_to_end(out_pipe[0]);
-  result.err = read_to_end(err_pipe[0]);
-  close(out_pipe[0]);
-  close(err_pipe[0]);
-  int wait_status = 0;
-  while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
-  }
-  result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-  return result;
+  process.type("\n\n\n\n");
+  process.end_input();
+  return process.finish();
 }
 
 struct CutShortCase {
@@ -373,30 +212,23 @@ struct CutShortCase {
   size_t failing_part_data;  // data bytes the failing part keeps
 };
 
-void PrintTo(const CutShortCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
-class CutpartSourceCutShort : public OnBothPaths<std::tuple<CopyPath, CutShortCase>> {};
+class CutpartSourceCutShort : public CliTest, public ::testing::WithParamInterface<CutShortCase> {};
 
 // The source shrinks after it was measured: the part being written keeps its header and the
 // source bytes that were still there, and the run names that part.
 TEST_P(CutpartSourceCutShort, PartKeepsWhatTheSourceStillHeld) {
-  const CutShortCase& c = std::get<1>(GetParam());
+  const CutShortCase& c = GetParam();
   const std::string source = pattern_bytes(c.source_size, 13);
   write_file("REPORT.TXT", source);
 
-  Exchange r =
+  RunResult r =
       cut_source_at_prompt(dir_, {"-filesize", c.filesize, "REPORT.TXT"}, path("REPORT.TXT"),
                            c.prompt_number, static_cast<off_t>(c.new_size));
 
-  const std::string failing = "REPORT0" + std::to_string(c.prompt_number) + ".spt";
-  std::string expected_out = "Using file size of " + std::to_string(std::atoi(c.filesize) * 1024) +
-                             " bytes.\nUsing buffer size of 32768 bytes.\n";
+  const std::string failing = part_name("REPORT", c.prompt_number);
+  std::string expected_out = split_head(std::atoi(c.filesize) * 1024);
   for (int part = 1; part <= c.prompt_number; ++part) {
-    const std::string name = "REPORT0" + std::to_string(part) + ".spt";
-    expected_out += "Enter path for " + name + " (Return for current directory) :\n";
-    expected_out += "Writing data to " + name + "\n";
+    expected_out += prompt(part_name("REPORT", part)) + writing(part_name("REPORT", part));
   }
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, console(expected_out));
@@ -416,9 +248,8 @@ const CutShortCase kCutShortCases[] = {
     {"InsideTheThirdChunkOfPart01", "100", 250000, 1, 70000, 70000},
 };
 
-INSTANTIATE_TEST_SUITE_P(BothPaths, CutpartSourceCutShort,
-                         ::testing::Combine(kBothPaths, ::testing::ValuesIn(kCutShortCases)),
-                         path_and_case<CutShortCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, CutpartSourceCutShort, ::testing::ValuesIn(kCutShortCases),
+                         CaseName());
 
 }  // namespace
 }  // namespace cli

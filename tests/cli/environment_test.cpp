@@ -8,29 +8,23 @@
 
 #include <csignal>
 #include <cstring>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "cli_harness.h"
-#include "spawn.h"
+#include "fault_injection.h"
 
 namespace cli {
 namespace {
 
 constexpr size_t kLetterSize = 30000;
 
-const char kSplitSummary[] =
-    "30055 bytes written to 3 files.\nUse : sewpart LETTER01.spt \nto restore file.\n";
-const char kJoinSummary[] = "30000 bytes written to file LETTER.DOC\n";
-const char kSplitProgress[] =
-    "Using file size of 12288 bytes.\nUsing buffer size of 32768 bytes.\n"
-    "Writing data to LETTER01.spt\nWriting data to LETTER02.spt\nWriting data to LETTER03.spt\n";
-const char kJoinProgress[] =
-    "Using buffer size of 32768 bytes.\n"
-    "Reading data from LETTER01.spt.....12267 bytes\n"
-    "Reading data from LETTER02.spt.....12271 bytes\n"
-    "Reading data from LETTER03.spt.....5462 bytes\n";
+const std::string kSplitSummary = split_summary(30055, 3, "LETTER01.spt");
+const std::string kJoinSummary = join_summary(30000, "LETTER.DOC");
+const std::string kSplitProgress =
+    split_head(12288) + writing("LETTER01.spt") + writing("LETTER02.spt") + writing("LETTER03.spt");
+const std::string kJoinProgress = kUsingBuffer + reading("LETTER01.spt", 12267) +
+                                  reading("LETTER02.spt", 12271) + reading("LETTER03.spt", 5462);
 
 class Environment : public CliTest {
  protected:
@@ -46,23 +40,29 @@ class Environment : public CliTest {
 
   void write_letter_set() {
     for (int number = 1; number <= 3; ++number) {
-      write_file("LETTER0" + std::to_string(number) + ".spt", letter_part(letter_, number));
+      write_file(part_name("LETTER", number), letter_part(letter_, number));
     }
   }
 
   void expect_letter_set() {
     for (int number = 1; number <= 3; ++number) {
-      const std::string name = "LETTER0" + std::to_string(number) + ".spt";
+      const std::string name = part_name("LETTER", number);
       EXPECT_TRUE(read_file(name) == letter_part(letter_, number)) << name << " must be complete";
     }
   }
 
-  SpawnResult start(const std::string& program, const std::vector<std::string>& arguments,
-                    SpawnOptions options = {}) {
-    options.cwd = dir_;
+  // Runs `program` as the options say, with SIGXFSZ at its default action under a file-size
+  // limit (the program must ignore it itself) and killed after 30 seconds unless the options
+  // give another time.
+  RunResult start(const std::string& program, const std::vector<std::string>& arguments,
+                  RunOptions options = {}) {
+    options.size_signal_at_default = true;
+    if (options.time_limit_seconds == 0) {
+      options.time_limit_seconds = 30;
+    }
     std::vector<std::string> command = {program};
     command.insert(command.end(), arguments.begin(), arguments.end());
-    return spawn(command, options);
+    return run_command(command, dir_, options);
   }
 
   void make_fifo(const std::string& name) {
@@ -77,11 +77,11 @@ class Environment : public CliTest {
 // A set of one part: the joiner opens it first, then the output, which would take descriptor 1.
 TEST_F(Environment, JoinerWithInputAndOutputClosedKeepsItsLinesOutOfTheRebuiltFile) {
   write_file("LETTER01.spt", "Split:LETTER.DOC=1=0|" + letter_);
-  SpawnOptions options;
+  RunOptions options;
   options.close_input = true;
   options.close_output = true;
 
-  const SpawnResult r = start(sewpart_program(), {"LETTER01.spt"}, options);
+  const RunResult r = start(sewpart_program(), {"LETTER01.spt"}, options);
 
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, kJoinSummary);
@@ -90,15 +90,13 @@ TEST_F(Environment, JoinerWithInputAndOutputClosedKeepsItsLinesOutOfTheRebuiltFi
 
 TEST_F(Environment, SplitterWithInputClosedFindsNoAnswerInsteadOfReadingTheSource) {
   write_letter();
-  SpawnOptions options;
+  RunOptions options;
   options.close_input = true;
 
-  const SpawnResult r = start(cutpart_program(), {"-i", "LETTER.DOC"}, options);
+  const RunResult r = start(cutpart_program(), {"-i", "LETTER.DOC"}, options);
 
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out,
-            "Using file size of 12288 bytes.\nUsing buffer size of 32768 bytes.\n"
-            "Enter path for LETTER01.spt (Return for current directory) :\n");
+  EXPECT_EQ(r.out, split_head(12288) + prompt("LETTER01.spt"));
   EXPECT_EQ(r.err,
             "Fatal error, input ended before a path was given for LETTER01.spt; answer each "
             "prompt, or run without -interactive.\n");
@@ -111,14 +109,10 @@ struct ClosedCase {
   bool input, output, error;
 };
 
-void PrintTo(const ClosedCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class ClosedDescriptors : public Environment, public ::testing::WithParamInterface<ClosedCase> {
  protected:
-  SpawnOptions closed() const {
-    SpawnOptions options;
+  RunOptions closed() const {
+    RunOptions options;
     options.close_input = GetParam().input;
     options.close_output = GetParam().output;
     options.close_error = GetParam().error;
@@ -129,14 +123,14 @@ class ClosedDescriptors : public Environment, public ::testing::WithParamInterfa
 TEST_P(ClosedDescriptors, SplitAndJoinWriteExactlyTheirFiles) {
   write_letter();
 
-  const SpawnResult split = start(cutpart_program(), {"LETTER.DOC"}, closed());
+  const RunResult split = start(cutpart_program(), {"LETTER.DOC"}, closed());
   EXPECT_EQ(split.status, 1);
   EXPECT_EQ(split.out, GetParam().output ? "" : kSplitProgress);
   EXPECT_EQ(split.err, GetParam().error ? "" : kSplitSummary);
   expect_letter_set();
 
   ASSERT_EQ(unlink(path("LETTER.DOC").c_str()), 0);
-  const SpawnResult join = start(sewpart_program(), {"LETTER01.spt"}, closed());
+  const RunResult join = start(sewpart_program(), {"LETTER01.spt"}, closed());
   EXPECT_EQ(join.status, 0);
   EXPECT_EQ(join.out, GetParam().output ? "" : kJoinProgress);
   EXPECT_EQ(join.err, GetParam().error ? "" : kJoinSummary);
@@ -150,18 +144,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, ClosedDescriptors,
                                            ClosedCase{"Error", false, false, true},
                                            ClosedCase{"OutputAndError", false, true, true},
                                            ClosedCase{"AllThree", true, true, true}),
-                         [](const ::testing::TestParamInfo<ClosedCase>& info) {
-                           return info.param.name;
-                         });
+                         CaseName());
 
 // --- SIGPIPE and SIGXFSZ at their defaults --------------------------------------------------
 
 TEST_F(Environment, SplitterWhoseProgressCannotBeShownStillWritesEveryPart) {
   write_letter();
-  SpawnOptions options;
+  RunOptions options;
   options.output_to_broken_pipe = true;
 
-  const SpawnResult r = start(cutpart_program(), {"LETTER.DOC"}, options);
+  const RunResult r = start(cutpart_program(), {"LETTER.DOC"}, options);
 
   EXPECT_EQ(r.signal, 0) << "killed by signal " << r.signal;
   EXPECT_EQ(r.status, 1);
@@ -171,10 +163,10 @@ TEST_F(Environment, SplitterWhoseProgressCannotBeShownStillWritesEveryPart) {
 
 TEST_F(Environment, JoinerWhoseProgressCannotBeShownStillRebuildsTheFile) {
   write_letter_set();
-  SpawnOptions options;
+  RunOptions options;
   options.output_to_broken_pipe = true;
 
-  const SpawnResult r = start(sewpart_program(), {"LETTER01.spt"}, options);
+  const RunResult r = start(sewpart_program(), {"LETTER01.spt"}, options);
 
   EXPECT_EQ(r.signal, 0) << "killed by signal " << r.signal;
   EXPECT_EQ(r.status, 0);
@@ -184,10 +176,10 @@ TEST_F(Environment, JoinerWhoseProgressCannotBeShownStillRebuildsTheFile) {
 
 TEST_F(Environment, InfoReportThatCannotBeShownIsAFailure) {
   write_letter_set();
-  SpawnOptions options;
+  RunOptions options;
   options.output_to_broken_pipe = true;
 
-  const SpawnResult r = start(sewpart_program(), {"-info", "LETTER01.spt"}, options);
+  const RunResult r = start(sewpart_program(), {"-info", "LETTER01.spt"}, options);
 
   EXPECT_EQ(r.signal, 0) << "killed by signal " << r.signal;
   EXPECT_EQ(r.status, 1);
@@ -197,10 +189,10 @@ TEST_F(Environment, InfoReportThatCannotBeShownIsAFailure) {
 
 TEST_F(Environment, SplitterOverAFileSizeLimitReportsTheWriteInsteadOfDying) {
   write_letter();
-  SpawnOptions options;
+  RunOptions options;
   options.file_size_limit = 10000;
 
-  const SpawnResult r = start(cutpart_program(), {"LETTER.DOC"}, options);
+  const RunResult r = start(cutpart_program(), {"LETTER.DOC"}, options);
 
   EXPECT_EQ(r.signal, 0) << "killed by signal " << r.signal;
   EXPECT_EQ(r.status, 1);
@@ -211,10 +203,10 @@ TEST_F(Environment, SplitterOverAFileSizeLimitReportsTheWriteInsteadOfDying) {
 
 TEST_F(Environment, JoinerOverAFileSizeLimitReportsTheWriteInsteadOfDying) {
   write_letter_set();
-  SpawnOptions options;
+  RunOptions options;
   options.file_size_limit = 20000;
 
-  const SpawnResult r = start(sewpart_program(), {"LETTER01.spt"}, options);
+  const RunResult r = start(sewpart_program(), {"LETTER01.spt"}, options);
 
   EXPECT_EQ(r.signal, 0) << "killed by signal " << r.signal;
   EXPECT_EQ(r.status, 1);
@@ -236,10 +228,6 @@ struct OddFileCase {
   std::vector<std::string> listing;    // the directory afterwards
 };
 
-void PrintTo(const OddFileCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class NotARegularFile : public Environment, public ::testing::WithParamInterface<OddFileCase> {};
 
 TEST_P(NotARegularFile, IsRefusedAtOnceAsTheOpenFailure) {
@@ -249,10 +237,10 @@ TEST_P(NotARegularFile, IsRefusedAtOnceAsTheOpenFailure) {
     write_letter_set();
   }
   make_fifo(c.odd);
-  SpawnOptions options;
+  RunOptions options;
   options.time_limit_seconds = 10;
 
-  const SpawnResult r =
+  const RunResult r =
       start(c.splitter ? cutpart_program() : sewpart_program(), c.arguments, options);
 
   ASSERT_FALSE(r.timed_out) << "the run waited on the FIFO";
@@ -265,44 +253,44 @@ TEST_P(NotARegularFile, IsRefusedAtOnceAsTheOpenFailure) {
 const std::vector<std::string> kSetAndFifo = {"LETTER.DOC", "LETTER01.spt", "LETTER02.spt",
                                               "LETTER03.spt", "fifo"};
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, NotARegularFile,
-    ::testing::Values(OddFileCase{"FifoAsSource",
-                                  true,
-                                  {"fifo"},
-                                  "fifo",
-                                  false,
-                                  "Fatal error opening fifo for input.\n",
-                                  {"LETTER.DOC", "fifo"}},
-                      OddFileCase{"FifoAtPartTwosName",
-                                  true,
-                                  {"LETTER.DOC"},
-                                  "LETTER02.spt",
-                                  false,
-                                  "Fatal error opening LETTER02.spt for output.\n",
-                                  {"LETTER.DOC", "LETTER01.spt", "LETTER02.spt"}},
-                      OddFileCase{"FifoAsFirstPart",
-                                  false,
-                                  {"fifo"},
-                                  "fifo",
-                                  true,
-                                  "Fatal error opening fifo for input.\n",
-                                  kSetAndFifo},
-                      OddFileCase{"FifoAsFirstPartOfInfo",
-                                  false,
-                                  {"-info", "fifo"},
-                                  "fifo",
-                                  true,
-                                  "Fatal error opening fifo for input.\n",
-                                  kSetAndFifo},
-                      OddFileCase{"FifoAsOutputWithoutReader",
-                                  false,
-                                  {"-filename", "fifo", "LETTER01.spt"},
-                                  "fifo",
-                                  true,
-                                  "Fatal error opening fifo for output.\n",
-                                  kSetAndFifo}),
-    [](const ::testing::TestParamInfo<OddFileCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, NotARegularFile,
+                         ::testing::Values(OddFileCase{"FifoAsSource",
+                                                       true,
+                                                       {"fifo"},
+                                                       "fifo",
+                                                       false,
+                                                       "Fatal error opening fifo for input.\n",
+                                                       {"LETTER.DOC", "fifo"}},
+                                           OddFileCase{
+                                               "FifoAtPartTwosName",
+                                               true,
+                                               {"LETTER.DOC"},
+                                               "LETTER02.spt",
+                                               false,
+                                               "Fatal error opening LETTER02.spt for output.\n",
+                                               {"LETTER.DOC", "LETTER01.spt", "LETTER02.spt"}},
+                                           OddFileCase{"FifoAsFirstPart",
+                                                       false,
+                                                       {"fifo"},
+                                                       "fifo",
+                                                       true,
+                                                       "Fatal error opening fifo for input.\n",
+                                                       kSetAndFifo},
+                                           OddFileCase{"FifoAsFirstPartOfInfo",
+                                                       false,
+                                                       {"-info", "fifo"},
+                                                       "fifo",
+                                                       true,
+                                                       "Fatal error opening fifo for input.\n",
+                                                       kSetAndFifo},
+                                           OddFileCase{"FifoAsOutputWithoutReader",
+                                                       false,
+                                                       {"-filename", "fifo", "LETTER01.spt"},
+                                                       "fifo",
+                                                       true,
+                                                       "Fatal error opening fifo for output.\n",
+                                                       kSetAndFifo}),
+                         CaseName());
 
 // A FIFO as a later part, with a writer holding it open (so that it would open even without
 // O_NONBLOCK): -info used to report it with a size of -18 bytes, a join to wait on it.
@@ -315,14 +303,14 @@ TEST_P(FifoPartWithAWriter, IsRefusedAsTheOpenFailure) {
   make_fifo("LETTER02.spt");
   const int writer = open(path("LETTER02.spt").c_str(), O_RDWR);
   ASSERT_GE(writer, 0) << std::strerror(errno);
-  SpawnOptions options;
+  RunOptions options;
   options.time_limit_seconds = 10;
   std::vector<std::string> arguments = {"LETTER01.spt"};
   if (information) {
     arguments.insert(arguments.begin(), "-info");
   }
 
-  const SpawnResult r = start(sewpart_program(), arguments, options);
+  const RunResult r = start(sewpart_program(), arguments, options);
   close(writer);
 
   ASSERT_FALSE(r.timed_out) << "the run waited on the FIFO";

@@ -2,33 +2,29 @@
 // refused like one holding a blank, and asked for again; a read of the answers interrupted by a
 // signal is done again, and one that fails is reported as a read failure, not as the end of
 // the input.
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "cli_harness.h"
-#include "spawn.h"
+#include "fault_injection.h"
 
 namespace cli {
 namespace {
 
 constexpr size_t kLetterSize = 30000;
 
-const char kSplitStart[] =
-    "Using file size of 12288 bytes.\nUsing buffer size of 32768 bytes.\n"
-    "Enter path for LETTER01.spt (Return for current directory) :\n";
+const std::string kSplitStart = split_head(12288) + prompt("LETTER01.spt");
+
+// The splitter's standard output from part 01's question on, when each part's question is
+// answered with Return.
+const std::string kSplitDialogue = writing("LETTER01.spt") + prompt("LETTER02.spt") +
+                                   writing("LETTER02.spt") + prompt("LETTER03.spt") +
+                                   writing("LETTER03.spt");
 
 // The splitter's standard output when part 01's question gets one refused answer and then
 // Return, and parts 02 and 03 get Return.
 std::string split_dialogue_after_one_refusal() {
-  return std::string(kSplitStart) +
-         "Invalid path name.\n"
-         "Enter path for LETTER01.spt (Return for current directory) :\n"
-         "Writing data to LETTER01.spt\n"
-         "Enter path for LETTER02.spt (Return for current directory) :\n"
-         "Writing data to LETTER02.spt\n"
-         "Enter path for LETTER03.spt (Return for current directory) :\n"
-         "Writing data to LETTER03.spt\n";
+  return kSplitStart + "Invalid path name.\n" + prompt("LETTER01.spt") + kSplitDialogue;
 }
 
 class InteractiveAnswers : public CliTest {
@@ -40,7 +36,7 @@ class InteractiveAnswers : public CliTest {
 
   void expect_letter_set() {
     for (int number = 1; number <= 3; ++number) {
-      const std::string name = "LETTER0" + std::to_string(number) + ".spt";
+      const std::string name = part_name("LETTER", number);
       EXPECT_TRUE(read_file(name) == letter_part(letter_, number)) << name << " must be complete";
     }
   }
@@ -53,10 +49,6 @@ struct OddAnswerCase {
   std::string answer;  // without its line end
 };
 
-void PrintTo(const OddAnswerCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class OddAnswer : public InteractiveAnswers, public ::testing::WithParamInterface<OddAnswerCase> {};
 
 TEST_P(OddAnswer, IsRefusedAndTheSplitterAsksAgain) {
@@ -68,9 +60,7 @@ TEST_P(OddAnswer, IsRefusedAndTheSplitterAsksAgain) {
 
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, console(split_dialogue_after_one_refusal()));
-  EXPECT_EQ(r.err,
-            console("30055 bytes written to 3 files.\nUse : sewpart LETTER01.spt \nto restore "
-                    "file.\n"));
+  EXPECT_EQ(r.err, console(split_summary(30055, 3, "LETTER01.spt")));
   expect_letter_set();
   EXPECT_EQ(files(), (std::vector<std::string>{"LETTER.DOC", "LETTER01.spt", "LETTER02.spt",
                                                "LETTER03.spt"}));
@@ -78,7 +68,7 @@ TEST_P(OddAnswer, IsRefusedAndTheSplitterAsksAgain) {
 
 TEST_P(OddAnswer, IsRefusedAndTheJoinerAsksAgain) {
   for (int number = 1; number <= 3; ++number) {
-    write_file("LETTER0" + std::to_string(number) + ".spt", letter_part(letter_, number));
+    write_file(part_name("LETTER", number), letter_part(letter_, number));
   }
   RunOptions options;
   options.input = GetParam().answer + "\n\n\n";
@@ -86,10 +76,10 @@ TEST_P(OddAnswer, IsRefusedAndTheJoinerAsksAgain) {
   RunResult r = sewpart({"-interactive", "LETTER01.spt"}, options);
 
   EXPECT_EQ(r.status, 0);
-  const std::string question = "Enter path for LETTER02.spt (Return for current directory) :\n";
+  const std::string question = prompt("LETTER02.spt");
   EXPECT_NE(r.out.find(console(question + "Invalid path name.\n" + question)), std::string::npos)
       << r.out;
-  EXPECT_EQ(r.err, console("30000 bytes written to file LETTER.DOC\n"));
+  EXPECT_EQ(r.err, console(join_summary(30000, "LETTER.DOC")));
   EXPECT_TRUE(read_file("LETTER.DOC") == letter_);
 }
 
@@ -100,9 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, OddAnswer,
                                            OddAnswerCase{"Tab", "A:\t"},
                                            OddAnswerCase{"Delete", "out\x7f"},
                                            OddAnswerCase{"CarriageReturnInside", "a\rb"}),
-                         [](const ::testing::TestParamInfo<OddAnswerCase>& info) {
-                           return info.param.name;
-                         });
+                         CaseName());
 
 // Faults in reading the answers, injected with strace into the reads of the answers file.
 class AnswerReadFault : public InteractiveAnswers {
@@ -117,14 +105,12 @@ class AnswerReadFault : public InteractiveAnswers {
     write_file("answers", "\n\n\n");
   }
 
-  SpawnResult split_with_fault(const std::string& fault) {
-    SpawnOptions options;
-    options.cwd = dir_;
+  RunResult split_with_fault(const std::string& fault) {
+    RunOptions options = traced_run_options();
     options.input_file = path("answers");
-    options.environment = traced_environment();
-    return spawn(with_faults_on_file(strace_, path("answers"), {fault},
-                                     {cutpart_program(), "-i", "LETTER.DOC"}),
-                 options);
+    return run_command(with_faults_on_file(strace_, path("answers"), {fault},
+                                           {cutpart_program(), "-i", "LETTER.DOC"}),
+                       dir_, options);
   }
 
   std::string strace_;
@@ -132,22 +118,16 @@ class AnswerReadFault : public InteractiveAnswers {
 };
 
 TEST_F(AnswerReadFault, InterruptedReadIsDoneAgain) {
-  const SpawnResult r = split_with_fault("read:error=EINTR:when=1");
+  const RunResult r = split_with_fault("read:error=EINTR:when=1");
 
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, std::string(kSplitStart) +
-                       "Writing data to LETTER01.spt\n"
-                       "Enter path for LETTER02.spt (Return for current directory) :\n"
-                       "Writing data to LETTER02.spt\n"
-                       "Enter path for LETTER03.spt (Return for current directory) :\n"
-                       "Writing data to LETTER03.spt\n");
-  EXPECT_EQ(r.err,
-            "30055 bytes written to 3 files.\nUse : sewpart LETTER01.spt \nto restore file.\n");
+  EXPECT_EQ(r.out, kSplitStart + kSplitDialogue);
+  EXPECT_EQ(r.err, split_summary(30055, 3, "LETTER01.spt"));
   expect_letter_set();
 }
 
 TEST_F(AnswerReadFault, FailedReadIsReportedAsARead) {
-  const SpawnResult r = split_with_fault("read:error=EIO:when=1");
+  const RunResult r = split_with_fault("read:error=EIO:when=1");
 
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, kSplitStart);

@@ -3,19 +3,9 @@
 // typed only once its question is on the screen, as when disks are changed between parts. A
 // prompt that is not shown before the program waits makes these tests fail within seconds
 // instead of hanging.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -24,7 +14,7 @@
 namespace cli {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = Process::Clock;
 
 // How long a step may take before the test gives up on the program.
 constexpr auto kPatience = std::chrono::seconds(5);
@@ -32,23 +22,6 @@ constexpr auto kPatience = std::chrono::seconds(5);
 constexpr int kQuietMilliseconds = 200;
 // More than a dialogue ever shows: a program that prints this much is not asking questions.
 constexpr size_t kMostShown = 1 << 20;
-
-std::string prompt(const std::string& part_name, const std::string& shown_default) {
-  return "Enter path for " + part_name + " (Return for " + shown_default + ") :\n";
-}
-
-[[noreturn]] void exec_in(const std::string& cwd, std::vector<std::string> command) {
-  std::vector<char*> argv;
-  for (std::string& word : command) {
-    argv.push_back(word.data());
-  }
-  argv.push_back(nullptr);
-  if (chdir(cwd.c_str()) != 0) {
-    _exit(126);
-  }
-  execv(argv[0], argv.data());
-  _exit(127);
-}
 
 // How the program's console is attached.
 enum class Console {
@@ -60,34 +33,22 @@ const char* console_name(Console console) {
   return console == Console::terminal ? "terminal" : "pipes";
 }
 
+RunOptions console_options(Console console) {
+  RunOptions options;
+  options.on_terminal = console == Console::terminal;
+  options.input_typed = true;
+  options.error_with_output = true;
+  return options;
+}
+
 // One run of a program that the test talks to: it reads what the program shows and types
 // answers. The program is killed if it is still running when the run is dropped.
 class Dialogue {
  public:
   Dialogue(Console console, const std::vector<std::string>& command, const std::string& cwd)
-      : console_(console) {
-    if (console == Console::terminal) {
-      start_on_terminal(command, cwd);
-    } else {
-      start_on_pipes(command, cwd);
-    }
-  }
+      : process_(command, cwd, console_options(console)) {}
 
-  ~Dialogue() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    close_fd(screen_fd_);
-    if (keyboard_fd_ != screen_fd_) {
-      close_fd(keyboard_fd_);
-    }
-  }
-
-  Dialogue(const Dialogue&) = delete;
-  Dialogue& operator=(const Dialogue&) = delete;
-
-  bool started() const { return pid_ > 0; }
+  bool started() const { return process_.started(); }
 
   // Reads what the program shows until `text` has appeared after the text already waited
   // for (on the screen as screen() gives it). False when the program ends or stays silent too
@@ -108,148 +69,54 @@ class Dialogue {
 
   // True when the program is still running and shows nothing more for a while: it waits.
   bool is_waiting() {
-    const size_t shown = screen_.size();
+    const size_t shown = process_.out().size();
     const auto until = Clock::now() + std::chrono::milliseconds(kQuietMilliseconds);
     while (Clock::now() < until) {
       if (!read_some(until)) {
         break;
       }
     }
-    return screen_.size() == shown && waitpid(pid_, nullptr, WNOHANG) == 0;
+    return process_.out().size() == shown && process_.running();
   }
 
   // Types `keys` on the keyboard.
-  void type(const std::string& keys) {
-    ASSERT_EQ(write(keyboard_fd_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-  }
+  void type(const std::string& keys) { ASSERT_TRUE(process_.type(keys)); }
 
   // The end of input at the keyboard: Ctrl-D on a terminal, the pipe closed otherwise.
-  void end_input() {
-    if (console_ == Console::terminal) {
-      type("\x04");
-    } else {
-      close_fd(keyboard_fd_);
-    }
-  }
+  void end_input() { process_.end_input(); }
 
   // Reads the rest of what the program shows and waits for it to end. The exit status, or -1
   // when it did not end in time or ended by a signal.
   int finish() {
-    const auto deadline = Clock::now() + kPatience;
-    while (read_some(deadline)) {
+    const RunResult r = process_.finish(Clock::now() + kPatience);
+    if (r.timed_out) {
+      process_.keep_output_start(kMostShown / 512);
+      ADD_FAILURE() << "the program did not end in time; it showed first:\n" << screen();
+      return -1;
     }
-    while (Clock::now() < deadline) {
-      int status = 0;
-      const pid_t ended = waitpid(pid_, &status, WNOHANG);
-      if (ended == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      usleep(10000);
-    }
-    screen_.resize(std::min(screen_.size(), kMostShown / 512));
-    ADD_FAILURE() << "the program did not end in time; it showed first:\n" << screen();
-    return -1;
+    return r.status;
   }
 
   // Everything shown so far, with the terminal's carriage returns before line feeds removed.
   std::string screen() const {
+    const std::string& shown = process_.out();
     std::string text;
-    for (size_t i = 0; i < screen_.size(); ++i) {
-      if (!(screen_[i] == '\r' && i + 1 < screen_.size() && screen_[i + 1] == '\n')) {
-        text += screen_[i];
+    for (size_t i = 0; i < shown.size(); ++i) {
+      if (!(shown[i] == '\r' && i + 1 < shown.size() && shown[i + 1] == '\n')) {
+        text += shown[i];
       }
     }
     return text;
   }
 
  private:
-  static void close_fd(int& fd) {
-    if (fd >= 0) {
-      close(fd);
-      fd = -1;
-    }
-  }
-
-  void start_on_terminal(const std::vector<std::string>& command, const std::string& cwd) {
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0) << std::strerror(errno);
-    screen_fd_ = keyboard_fd_ = master;
-    ASSERT_EQ(grantpt(master), 0) << std::strerror(errno);
-    ASSERT_EQ(unlockpt(master), 0) << std::strerror(errno);
-    const char* slave_name = ptsname(master);
-    ASSERT_NE(slave_name, nullptr);
-    const std::string slave_path = slave_name;
-    std::fflush(nullptr);
-    pid_ = fork();
-    ASSERT_GE(pid_, 0) << std::strerror(errno);
-    if (pid_ == 0) {
-      setsid();
-      const int slave = open(slave_path.c_str(), O_RDWR);
-      if (slave < 0 || ioctl(slave, TIOCSCTTY, 0) != 0) {
-        _exit(125);
-      }
-      dup2(slave, 0);
-      dup2(slave, 1);
-      dup2(slave, 2);
-      close(slave);
-      close(master);
-      exec_in(cwd, command);
-    }
-  }
-
-  void start_on_pipes(const std::vector<std::string>& command, const std::string& cwd) {
-    int keyboard[2], screen[2];
-    ASSERT_EQ(pipe(keyboard), 0) << std::strerror(errno);
-    ASSERT_EQ(pipe(screen), 0) << std::strerror(errno);
-    std::fflush(nullptr);
-    pid_ = fork();
-    ASSERT_GE(pid_, 0) << std::strerror(errno);
-    if (pid_ == 0) {
-      dup2(keyboard[0], 0);
-      dup2(screen[1], 1);
-      dup2(screen[1], 2);
-      close(keyboard[0]);
-      close(keyboard[1]);
-      close(screen[0]);
-      close(screen[1]);
-      exec_in(cwd, command);
-    }
-    close(keyboard[0]);
-    close(screen[1]);
-    keyboard_fd_ = keyboard[1];
-    screen_fd_ = screen[0];
-    signal(SIGPIPE, SIG_IGN);  // a program that ended early must fail the test, not kill it
-  }
-
   // Reads what the program shows next, waiting at most until `deadline`. False when nothing
   // came by then, the program's side is closed, or it has shown far too much.
   bool read_some(Clock::time_point deadline) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0 || screen_fd_ < 0 || screen_.size() > kMostShown) {
-      return false;
-    }
-    pollfd fd{screen_fd_, POLLIN, 0};
-    const int ready = poll(&fd, 1, static_cast<int>(left));
-    if (ready <= 0) {
-      return false;
-    }
-    char buffer[4096];
-    const ssize_t got = read(screen_fd_, buffer, sizeof buffer);
-    if (got <= 0) {
-      // End of the pipe, or EIO once the terminal's last user is gone.
-      return false;
-    }
-    screen_.append(buffer, static_cast<size_t>(got));
-    return true;
+    return process_.out().size() <= kMostShown && process_.read_some(deadline);
   }
 
-  Console console_;
-  pid_t pid_ = -1;
-  int screen_fd_ = -1;
-  int keyboard_fd_ = -1;
-  std::string screen_;
+  Process process_;
   size_t seen_ = 0;  // in screen(): how far wait_for() has looked
 };
 
@@ -319,25 +186,17 @@ TEST_P(InteractiveTerminal, SplitterAsksBeforeEachPartAndWritesItWhereAnswered) 
   Dialogue dialogue = start(cutpart_program(), {"-interactive", "REPORT.TXT"});
   ASSERT_TRUE(dialogue.started());
   const std::string seen = hold_dialogue(
-      dialogue,
-      {{prompt("REPORT01.spt", "current directory"), "A:", "A:REPORT01.spt",
-        "Writing data to A:REPORT01.spt\n"},
-       {prompt("REPORT02.spt", "A:"), "", "A:REPORT02.spt", "Writing data to A:REPORT02.spt\n"},
-       {prompt("REPORT03.spt", "A:"), "B:\\SETS", "B:/SETS/REPORT03.spt",
-        "Writing data to B:\\SETS\\REPORT03.spt\n"}});
+      dialogue, {{prompt("REPORT01.spt"), "A:", "A:REPORT01.spt", writing("A:REPORT01.spt")},
+                 {prompt("REPORT02.spt", "A:"), "", "A:REPORT02.spt", writing("A:REPORT02.spt")},
+                 {prompt("REPORT03.spt", "A:"), "B:\\SETS", "B:/SETS/REPORT03.spt",
+                  writing("B:\\SETS\\REPORT03.spt")}});
   const int status = dialogue.finish();
 
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(dialogue.screen(),
-            "Using file size of 12288 bytes.\n"
-            "Using buffer size of 32768 bytes.\n" +
-                seen +
-                "30055 bytes written to 3 files.\n"
-                "Use : sewpart REPORT01.spt \n"
-                "to restore file.\n");
-  EXPECT_EQ(read_file("A:REPORT01.spt"), "Split:REPORT.TXT=3=0|" + source_.substr(0, 12267));
-  EXPECT_EQ(read_file("A:REPORT02.spt"), "Sp:REPORT.TXT=02|" + source_.substr(12267, 12271));
-  EXPECT_EQ(read_file("B:/SETS/REPORT03.spt"), "Sp:REPORT.TXT=03|" + source_.substr(24538));
+  EXPECT_EQ(dialogue.screen(), split_head(12288) + seen + split_summary(30055, 3, "REPORT01.spt"));
+  EXPECT_EQ(read_file("A:REPORT01.spt"), default_size_part("REPORT.TXT", source_, 1, 3));
+  EXPECT_EQ(read_file("A:REPORT02.spt"), default_size_part("REPORT.TXT", source_, 2, 3));
+  EXPECT_EQ(read_file("B:/SETS/REPORT03.spt"), default_size_part("REPORT.TXT", source_, 3, 3));
 }
 
 TEST_P(InteractiveTerminal, JoinerAsksBeforeEachLaterPartAndReadsItWhereAnswered) {
@@ -352,16 +211,13 @@ TEST_P(InteractiveTerminal, JoinerAsksBeforeEachLaterPartAndReadsItWhereAnswered
   ASSERT_TRUE(dialogue.started());
   const std::string seen = hold_dialogue(
       dialogue,
-      {{prompt("REPORT02.spt", "A:"), "", "", "Reading data from A:REPORT02.spt.....12271 bytes\n"},
-       {prompt("REPORT03.spt", "A:"), "B:\\SETS", "",
-        "Reading data from B:\\SETS\\REPORT03.spt.....5462 bytes\n"}});
+      {{prompt("REPORT02.spt", "A:"), "", "", reading("A:REPORT02.spt", 12271)},
+       {prompt("REPORT03.spt", "A:"), "B:\\SETS", "", reading("B:\\SETS\\REPORT03.spt", 5462)}});
   const int status = dialogue.finish();
 
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(dialogue.screen(),
-            "Using buffer size of 32768 bytes.\n"
-            "Reading data from A:REPORT01.spt.....12267 bytes\n" +
-                seen + "30000 bytes written to file REPORT.TXT\n");
+  EXPECT_EQ(dialogue.screen(), kUsingBuffer + reading("A:REPORT01.spt", 12267) + seen +
+                                   join_summary(30000, "REPORT.TXT"));
   EXPECT_EQ(read_file("REPORT.TXT"), source_);
 }
 
@@ -372,7 +228,7 @@ TEST_P(InteractiveTerminal, EndOfInputAtAQuestionEndsTheRun) {
 
   Dialogue dialogue = start(cutpart_program(), {"-interactive", "REPORT.TXT"});
   ASSERT_TRUE(dialogue.started());
-  hold_dialogue(dialogue, {{prompt("REPORT01.spt", "current directory"), "A:", "", ""}});
+  hold_dialogue(dialogue, {{prompt("REPORT01.spt"), "A:", "", ""}});
   ASSERT_TRUE(dialogue.wait_for(prompt("REPORT02.spt", "A:"))) << dialogue.screen();
   ASSERT_TRUE(dialogue.is_waiting());
   dialogue.end_input();

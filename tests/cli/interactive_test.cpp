@@ -1,9 +1,6 @@
 // The -interactive dialogue of both programs, fed a script on standard input: the prompt before
 // each part, refused answers, Return keeping the previous directory, where each part lands or is
 // read from, and what happens when the input ends before an answer.
-#include <pthread.h>
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -15,10 +12,6 @@
 namespace cli {
 namespace {
 
-// With the default part size of 12288 bytes and the name field REPORT.TXT, part 01 holds 12267
-// data bytes and every later part 12271.
-constexpr size_t kFirstData = 12267;
-constexpr size_t kLaterData = 12271;
 constexpr size_t kThreePartSource = 30000;
 constexpr size_t kTwoPartSource = 20000;
 
@@ -27,54 +20,23 @@ const char kDriveNames[] =
     "on Windows A: and B: are drives, not parts of a name; windows_drives_test has the story "
     "on mapped drives";
 
-const char kSplitHead[] = "Using file size of 12288 bytes.\nUsing buffer size of 32768 bytes.\n";
+const std::string kSplitHead = split_head(12288);
 
-std::string prompt(const std::string& part_name, const std::string& shown_default) {
-  return "Enter path for " + part_name + " (Return for " + shown_default + ") :\n";
-}
-
-std::string part_name(int number) {
-  return "REPORT0" + std::to_string(number) + ".spt";
-}
-
-std::string writing(const std::string& part_path) {
-  return "Writing data to " + part_path + "\n";
-}
-
-std::string split_summary(size_t source_size, int count) {
+// The closing lines of a split of REPORT.TXT into `count` parts.
+std::string report_split_summary(size_t source_size, int count) {
   const size_t headers = 21 + 17 * static_cast<size_t>(count - 1);
-  return std::to_string(source_size + headers) + " bytes written to " + std::to_string(count) +
-         " files.\nUse : sewpart REPORT01.spt \nto restore file.\n";
+  return split_summary(static_cast<int64_t>(source_size + headers), count, "REPORT01.spt");
 }
 
-// Keeps a program that loops instead of ending from hanging the test: while a limit lives, every
-// program started gets two seconds of processor time (a run here needs milliseconds; thirty
-// through a launcher, which may emulate), and is ended by SIGXCPU after that. The limit is set
-// in the child between fork and exec, so the test itself is not limited.
-rlim_t child_processor_seconds = 0;  // 0: no limit
-
-void limit_child_processor_time() {
-  rlimit limit{};
-  if (child_processor_seconds > 0 && getrlimit(RLIMIT_CPU, &limit) == 0 &&
-      (limit.rlim_max == RLIM_INFINITY || child_processor_seconds < limit.rlim_max)) {
-    limit.rlim_cur = child_processor_seconds;
-    setrlimit(RLIMIT_CPU, &limit);
-  }
+// Keeps a program that loops instead of ending from hanging the test: every program answering
+// here gets two seconds of processor time (a run needs milliseconds; thirty through a launcher,
+// which may emulate), and is ended by SIGXCPU after that.
+RunOptions answering(const std::string& input) {
+  RunOptions options = input_only(input);
+  const char* launcher = std::getenv("PARTSET_TEST_LAUNCHER");
+  options.processor_seconds = launcher != nullptr && *launcher != '\0' ? 30 : 2;
+  return options;
 }
-
-class ProcessorTimeLimit {
- public:
-  ProcessorTimeLimit() {
-    static const bool registered =
-        pthread_atfork(nullptr, nullptr, limit_child_processor_time) == 0;
-    EXPECT_TRUE(registered);
-    const char* launcher = std::getenv("PARTSET_TEST_LAUNCHER");
-    child_processor_seconds = launcher != nullptr && *launcher != '\0' ? 30 : 2;
-  }
-  ~ProcessorTimeLimit() { child_processor_seconds = 0; }
-  ProcessorTimeLimit(const ProcessorTimeLimit&) = delete;
-  ProcessorTimeLimit& operator=(const ProcessorTimeLimit&) = delete;
-};
 
 // A run that the limit ended: fails, and keeps only the start of what it printed, so that the
 // failures that follow stay readable.
@@ -104,21 +66,15 @@ class InteractivePrompt : public CliTest {
 
   // The bytes part `number` of a `count`-part set of REPORT.TXT holds.
   std::string expected_part(int number, int count) const {
-    if (number == 1) {
-      return "Split:REPORT.TXT=" + std::to_string(count) + "=0|" + source_.substr(0, kFirstData);
-    }
-    const size_t start = kFirstData + kLaterData * static_cast<size_t>(number - 2);
-    return "Sp:REPORT.TXT=0" + std::to_string(number) + "|" + source_.substr(start, kLaterData);
+    return default_size_part("REPORT.TXT", source_, number, count);
   }
 
   RunResult cutpart_answering(const std::vector<std::string>& arguments, const std::string& input) {
-    ProcessorTimeLimit limit;
-    return ended_in_time(cutpart(arguments, input_only(input)));
+    return ended_in_time(cutpart(arguments, answering(input)));
   }
 
   RunResult sewpart_answering(const std::vector<std::string>& arguments, const std::string& input) {
-    ProcessorTimeLimit limit;
-    return ended_in_time(sewpart(arguments, input_only(input)));
+    return ended_in_time(sewpart(arguments, answering(input)));
   }
 
   // Cuts REPORT.TXT into its set in the current directory, without questions, and removes the
@@ -148,11 +104,10 @@ TEST_F(InteractivePrompt, SplitterWorkedDialogueSpreadsTheSetOverTwoDrives) {
   RunResult r = cutpart_answering({"-interactive", "REPORT.TXT"}, "A:\n\nB:\\SETS\n");
 
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, console(kSplitHead + prompt("REPORT01.spt", "current directory") +
-                           writing("A:REPORT01.spt") + prompt("REPORT02.spt", "A:") +
-                           writing("A:REPORT02.spt") + prompt("REPORT03.spt", "A:") +
-                           writing("B:\\SETS\\REPORT03.spt")));
-  EXPECT_EQ(r.err, console(split_summary(kThreePartSource, 3)));
+  EXPECT_EQ(r.out, console(kSplitHead + prompt("REPORT01.spt") + writing("A:REPORT01.spt") +
+                           prompt("REPORT02.spt", "A:") + writing("A:REPORT02.spt") +
+                           prompt("REPORT03.spt", "A:") + writing("B:\\SETS\\REPORT03.spt")));
+  EXPECT_EQ(r.err, console(report_split_summary(kThreePartSource, 3)));
   // On this host "A:" is no directory: the first two parts are files of the current directory
   // whose names begin with "A:".
   EXPECT_EQ(files(),
@@ -197,11 +152,11 @@ TEST_F(InteractivePrompt, AnswerBecomesTheDirectoryOfThisAndEveryLaterPart) {
     RunResult r = cutpart_answering({"-interactive", "REPORT.TXT"}, std::string(c.answer) + "\n\n");
 
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_EQ(r.out, console(kSplitHead + prompt("REPORT01.spt", "current directory") +
+    EXPECT_EQ(r.out, console(kSplitHead + prompt("REPORT01.spt") +
                              writing(std::string(c.shown) + "REPORT01.spt") +
                              prompt("REPORT02.spt", c.shown) +
                              writing(std::string(c.shown) + "REPORT02.spt")));
-    EXPECT_EQ(r.err, console(split_summary(kTwoPartSource, 2)));
+    EXPECT_EQ(r.err, console(report_split_summary(kTwoPartSource, 2)));
     EXPECT_EQ(read_file(std::string(c.host_directory) + "REPORT01.spt"), expected_part(1, 2));
     EXPECT_EQ(read_file(std::string(c.host_directory) + "REPORT02.spt"), expected_part(2, 2));
   }
@@ -227,14 +182,13 @@ TEST_F(InteractivePrompt, AnswerHoldingABlankIsRefusedAndTheQuestionAskedAgain) 
         cutpart_answering({"-interactive", "REPORT.TXT"}, bad + "A:\n" + bad + bad + "\n" + "\n");
 
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_EQ(r.out, console(kSplitHead + prompt("REPORT01.spt", "current directory") +
-                             "Invalid path name.\n" + prompt("REPORT01.spt", "current directory") +
-                             writing("A:REPORT01.spt") + prompt("REPORT02.spt", "A:") +
-                             "Invalid path name.\n" + prompt("REPORT02.spt", "A:") +
-                             "Invalid path name.\n" + prompt("REPORT02.spt", "A:") +
-                             writing("A:REPORT02.spt") + prompt("REPORT03.spt", "A:") +
-                             writing("A:REPORT03.spt")));
-    EXPECT_EQ(r.err, console(split_summary(kThreePartSource, 3)));
+    EXPECT_EQ(r.out, console(kSplitHead + prompt("REPORT01.spt") + "Invalid path name.\n" +
+                             prompt("REPORT01.spt") + writing("A:REPORT01.spt") +
+                             prompt("REPORT02.spt", "A:") + "Invalid path name.\n" +
+                             prompt("REPORT02.spt", "A:") + "Invalid path name.\n" +
+                             prompt("REPORT02.spt", "A:") + writing("A:REPORT02.spt") +
+                             prompt("REPORT03.spt", "A:") + writing("A:REPORT03.spt")));
+    EXPECT_EQ(r.err, console(report_split_summary(kThreePartSource, 3)));
     EXPECT_EQ(files(), (std::vector<std::string>{"A:REPORT01.spt", "A:REPORT02.spt",
                                                  "A:REPORT03.spt", "REPORT.TXT"}));
   }
@@ -270,12 +224,11 @@ TEST_F(InteractivePrompt, AnswerLongerThan255CharactersIsRefused) {
     const std::string shown = c.accepted ? name254 + "\\" : std::string("out\\");
     const std::string host = c.accepted ? name254 + "/" : std::string("out/");
     const std::string refusal =
-        c.accepted ? std::string()
-                   : "Invalid path name.\n" + prompt("REPORT01.spt", "current directory");
+        c.accepted ? std::string() : "Invalid path name.\n" + prompt("REPORT01.spt");
     // After an accepted answer "out" is the answer to the second prompt.
     const std::string second = prompt("REPORT02.spt", shown) + writing("out\\REPORT02.spt");
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_EQ(r.out, console(kSplitHead + prompt("REPORT01.spt", "current directory") + refusal +
+    EXPECT_EQ(r.out, console(kSplitHead + prompt("REPORT01.spt") + refusal +
                              writing(shown + "REPORT01.spt") + second));
     EXPECT_EQ(read_file(host + "REPORT01.spt"), expected_part(1, 2));
     EXPECT_EQ(read_file("out/REPORT02.spt"), expected_part(2, 2));
@@ -293,10 +246,9 @@ TEST_F(InteractivePrompt, CarriageReturnBeforeTheLineEndIsNoPartOfTheAnswer) {
   RunResult r = cutpart_answering({"-interactive", "REPORT.TXT"}, "A:\r\n\r\nout\r\n");
 
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_EQ(r.out, console(kSplitHead + prompt("REPORT01.spt", "current directory") +
-                           writing("A:REPORT01.spt") + prompt("REPORT02.spt", "A:") +
-                           writing("A:REPORT02.spt") + prompt("REPORT03.spt", "A:") +
-                           writing("out\\REPORT03.spt")));
+  EXPECT_EQ(r.out, console(kSplitHead + prompt("REPORT01.spt") + writing("A:REPORT01.spt") +
+                           prompt("REPORT02.spt", "A:") + writing("A:REPORT02.spt") +
+                           prompt("REPORT03.spt", "A:") + writing("out\\REPORT03.spt")));
   EXPECT_EQ(read_file("A:REPORT01.spt"), expected_part(1, 3));
   EXPECT_EQ(read_file("A:REPORT02.spt"), expected_part(2, 3));
   EXPECT_EQ(read_file("out/REPORT03.spt"), expected_part(3, 3));
@@ -359,7 +311,7 @@ struct EndOfInputCase {
 // When the input ends before an answer the run ends: a fatal message naming the part asked
 // about, status 1, the parts before it complete and nothing written for it.
 TEST_F(InteractivePrompt, SplitterEndsWhenTheInputEndsBeforeAnAnswer) {
-  const std::string first = std::string(kSplitHead) + prompt("REPORT01.spt", "current directory");
+  const std::string first = std::string(kSplitHead) + prompt("REPORT01.spt");
   const std::string ctrl_z(1, '\x1a');
   const std::string after_a = first + writing("A:REPORT01.spt") + prompt("REPORT02.spt", "A:");
   const EndOfInputCase cases[] = {
@@ -368,7 +320,7 @@ TEST_F(InteractivePrompt, SplitterEndsWhenTheInputEndsBeforeAnAnswer) {
       {"a refused answer, then the end",
        "A: B\n",
        1,
-       first + "Invalid path name.\n" + prompt("REPORT01.spt", "current directory"),
+       first + "Invalid path name.\n" + prompt("REPORT01.spt"),
        {"REPORT.TXT"}},
       {"one answer, then the end", "A:\n", 2, after_a, {"A:REPORT01.spt", "REPORT.TXT"}},
       {"one answer without its line end", "A:", 2, after_a, {"A:REPORT01.spt", "REPORT.TXT"}},
@@ -399,7 +351,7 @@ TEST_F(InteractivePrompt, SplitterEndsWhenTheInputEndsBeforeAnAnswer) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, console(c.expected_out));
     EXPECT_EQ(r.err.rfind("Fatal error", 0), 0u) << r.err;
-    EXPECT_NE(r.err.find(part_name(c.asked_part)), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(part_name("REPORT", c.asked_part)), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one message, one line: " << r.err;
     EXPECT_EQ(files(), c.parts_written);
     if (c.asked_part == 2) {
@@ -426,13 +378,10 @@ TEST_F(InteractivePrompt, JoinerReadsEachPartFromWhereTheAnswerPoints) {
   RunResult r = sewpart_answering({"-interactive", "REPORT01.spt"}, "A:\nB:\\SETS\n");
 
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, console("Using buffer size of 32768 bytes.\n"
-                           "Reading data from REPORT01.spt.....12267 bytes\n" +
-                           prompt("REPORT02.spt", "current directory") +
-                           "Reading data from A:REPORT02.spt.....12271 bytes\n" +
-                           prompt("REPORT03.spt", "A:") +
-                           "Reading data from B:\\SETS\\REPORT03.spt.....5462 bytes\n"));
-  EXPECT_EQ(r.err, console("30000 bytes written to file REPORT.TXT\n"));
+  EXPECT_EQ(r.out, console(kUsingBuffer + reading("REPORT01.spt", 12267) + prompt("REPORT02.spt") +
+                           reading("A:REPORT02.spt", 12271) + prompt("REPORT03.spt", "A:") +
+                           reading("B:\\SETS\\REPORT03.spt", 5462)));
+  EXPECT_EQ(r.err, console(join_summary(30000, "REPORT.TXT")));
   EXPECT_EQ(read_file("REPORT.TXT"), source_);
 }
 
@@ -466,7 +415,7 @@ TEST_F(InteractivePrompt, InformationReportAsksFromPartTwoWithTheFirstPartsDirec
       make_directory(directory);
     }
     for (int number = 1; number <= 3; ++number) {
-      move(part_name(number), c.host_directory + part_name(number));
+      move(part_name("REPORT", number), c.host_directory + part_name("REPORT", number));
     }
     const std::string prefix = c.shown == std::string("current directory") ? "" : c.shown;
 
@@ -474,13 +423,10 @@ TEST_F(InteractivePrompt, InformationReportAsksFromPartTwoWithTheFirstPartsDirec
 
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
-              console("\n\nInformation :\n\n    Output filename is REPORT.TXT\n"
-                      "    " +
-                      prefix + "REPORT01.spt...12267 bytes\n" + prompt("REPORT02.spt", c.shown) +
-                      "    " + prefix + "REPORT02.spt...12271 bytes\n" +
-                      prompt("REPORT03.spt", c.shown) + "    " + prefix +
-                      "REPORT03.spt...5462 bytes\n"
-                      "\nTotal of 30000 bytes contained in 3 files.\n"));
+              console(info_report("REPORT.TXT", {{prefix + "REPORT01.spt", 12267}}) +
+                      prompt("REPORT02.spt", c.shown) + info_line(prefix + "REPORT02.spt", 12271) +
+                      prompt("REPORT03.spt", c.shown) + info_line(prefix + "REPORT03.spt", 5462) +
+                      info_total(30000, 3)));
     EXPECT_EQ(r.err, "");
     EXPECT_FALSE(exists("REPORT.TXT")) << "the report creates nothing";
   }
@@ -506,13 +452,11 @@ TEST_F(InteractivePrompt, OnePartSetIsJoinedWithoutAnyQuestion) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.find("Enter path"), std::string::npos) << r.out;
     if (mode.size() == 1) {
-      EXPECT_EQ(r.out, console("Using buffer size of 32768 bytes.\n"
-                               "Reading data from NOTE01.spt.....500 bytes\n"));
+      EXPECT_EQ(r.out, console(kUsingBuffer + reading("NOTE01.spt", 500)));
       EXPECT_EQ(read_file("NOTE.TXT"), data);
     } else {
-      EXPECT_EQ(r.out, console("\n\nInformation :\n\n    Output filename is NOTE.TXT\n"
-                               "    NOTE01.spt...500 bytes\n"
-                               "\nTotal of 500 bytes contained in 1 files.\n"));
+      EXPECT_EQ(r.out,
+                console(info_report("NOTE.TXT", {{"NOTE01.spt", 500}}) + info_total(500, 1)));
     }
   }
 }
@@ -526,36 +470,31 @@ struct JoinerEndOfInputCase {
 };
 
 TEST_F(InteractivePrompt, JoinerEndsWhenTheInputEndsBeforeAnAnswer) {
-  const std::string report_head =
-      "\n\nInformation :\n\n    Output filename is REPORT.TXT\n"
-      "    REPORT01.spt...12267 bytes\n";
-  const std::string join_head =
-      "Using buffer size of 32768 bytes.\n"
-      "Reading data from REPORT01.spt.....12267 bytes\n";
+  const std::string report_head = info_report("REPORT.TXT", {{"REPORT01.spt", 12267}});
+  const std::string join_head = kUsingBuffer + reading("REPORT01.spt", 12267);
   const JoinerEndOfInputCase cases[] = {
       {"joining, empty input",
        {"-interactive", "REPORT01.spt"},
        "",
        2,
-       join_head + prompt("REPORT02.spt", "current directory")},
+       join_head + prompt("REPORT02.spt")},
       {"joining, input ends after one answer",
        {"-interactive", "REPORT01.spt"},
        "\n",
        3,
-       join_head + prompt("REPORT02.spt", "current directory") +
-           "Reading data from REPORT02.spt.....12271 bytes\n" +
-           prompt("REPORT03.spt", "current directory")},
+       join_head + prompt("REPORT02.spt") + reading("REPORT02.spt", 12271) +
+           prompt("REPORT03.spt")},
       {"report, empty input",
        {"-interactive", "-info", "REPORT01.spt"},
        "",
        2,
-       report_head + prompt("REPORT02.spt", "current directory")},
+       report_head + prompt("REPORT02.spt")},
       {"report, input ends after one answer",
        {"-interactive", "-info", "REPORT01.spt"},
        "\n",
        3,
-       report_head + prompt("REPORT02.spt", "current directory") +
-           "    REPORT02.spt...12271 bytes\n" + prompt("REPORT03.spt", "current directory")},
+       report_head + prompt("REPORT02.spt") + info_line("REPORT02.spt", 12271) +
+           prompt("REPORT03.spt")},
   };
   for (const JoinerEndOfInputCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -568,11 +507,11 @@ TEST_F(InteractivePrompt, JoinerEndsWhenTheInputEndsBeforeAnAnswer) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, console(c.expected_out));
     EXPECT_EQ(r.err.rfind("Fatal error", 0), 0u) << r.err;
-    EXPECT_NE(r.err.find(part_name(c.asked_part)), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(part_name("REPORT", c.asked_part)), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one message, one line: " << r.err;
     if (c.arguments.size() == 2) {
       // The rebuilt file holds the parts read before the question that got no answer.
-      const size_t held = c.asked_part == 2 ? kFirstData : kFirstData + kLaterData;
+      const size_t held = c.asked_part == 2 ? kFirstPartData : kFirstPartData + kLaterPartData;
       EXPECT_EQ(read_file("REPORT.TXT"), source_.substr(0, held));
     } else {
       EXPECT_FALSE(exists("REPORT.TXT"));

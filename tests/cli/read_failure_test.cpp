@@ -2,12 +2,11 @@
 // failure of the part, which would send the user to the wrong disk. The read errors are real
 // ones, injected with strace into every read of the source from a chosen call on (as a failing
 // disk gives them), in the in-kernel copy and in the buffer loop alike.
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "cli_harness.h"
-#include "spawn.h"
+#include "fault_injection.h"
 
 namespace cli {
 namespace {
@@ -23,10 +22,6 @@ struct UnreadableSourceCase {
   std::vector<std::string> faults;
   int failed_part;  // the part being written when the source stopped reading
 };
-
-void PrintTo(const UnreadableSourceCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class CutpartUnreadableSource : public CliTest,
                                 public ::testing::WithParamInterface<UnreadableSourceCase> {
@@ -47,19 +42,15 @@ TEST_P(CutpartUnreadableSource, IsReportedAsAReadOfTheSource) {
   const UnreadableSourceCase& c = GetParam();
   const std::string letter = pattern_bytes(kLetterSize, 21);
   write_file("LETTER.DOC", letter);
-  SpawnOptions options;
-  options.cwd = dir_;
-  options.environment = traced_environment();
-
-  const SpawnResult r = spawn(
+  const RunResult r = run_command(
       with_faults_on_file(strace_, path("LETTER.DOC"), c.faults, {cutpart_program(), "LETTER.DOC"}),
-      options);
+      dir_, traced_run_options());
 
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "Fatal error while reading LETTER.DOC\n");
   std::vector<std::string> listing = {"LETTER.DOC"};
   for (int number = 1; number <= c.failed_part; ++number) {
-    const std::string name = "LETTER0" + std::to_string(number) + ".spt";
+    const std::string name = part_name("LETTER", number);
     listing.push_back(name);
     const std::string complete = letter_part(letter, number);
     const std::string expected =
@@ -82,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                              {"read:error=EIO:when=2+", "copy_file_range:error=EIO:when=2+",
                               "splice:error=EIO:when=2+", "pread64:error=EIO:when=1+"},
                              2}),
-    [](const ::testing::TestParamInfo<UnreadableSourceCase>& info) { return info.param.name; });
+    CaseName());
 
 }  // namespace
 }  // namespace cli

@@ -25,18 +25,15 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli_harness.h"
-#include "spawn.h"
+#include "fault_injection.h"
 
+namespace cli {
 namespace {
-
-using cli::SpawnOptions;
-using cli::SpawnResult;
 
 // One system call, and the errors it can really return on files and consoles. Where the run
 // makes the call only on one path, `path` is a fault that keeps it there for the whole run.
@@ -78,13 +75,6 @@ bool is_write_of_data(const std::string& call, const std::string& error) {
 // The files of a directory tree: relative path to bytes; a directory is its path with '/'.
 using Tree = std::map<std::string, std::string>;
 
-std::string read_whole(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
-
 void snapshot(const std::string& root, const std::string& relative, Tree& tree) {
   DIR* dir = opendir((root + "/" + relative).c_str());
   if (dir == nullptr) {
@@ -101,7 +91,7 @@ void snapshot(const std::string& root, const std::string& relative, Tree& tree) 
       tree[path + "/"] = "";
       snapshot(root, path, tree);
     } else {
-      tree[path] = read_whole(root + "/" + path);
+      tree[path] = read_whole_file(root + "/" + path);
     }
   }
   closedir(dir);
@@ -124,27 +114,6 @@ void materialize(const std::string& root, const Tree& tree) {
   }
 }
 
-void remove_tree(const std::string& path) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0) {
-    return;
-  }
-  if (S_ISDIR(st.st_mode)) {
-    if (DIR* dir = opendir(path.c_str())) {
-      while (dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") {
-          remove_tree(path + "/" + name);
-        }
-      }
-      closedir(dir);
-    }
-    rmdir(path.c_str());
-  } else {
-    unlink(path.c_str());
-  }
-}
-
 // How a run tells success.
 enum class Product { split, join, report };
 
@@ -157,16 +126,12 @@ struct Scenario {
   bool set_in_directories;  // the set lies in A/ (parts 01, 02) and B/ (part 03)
 };
 
-void PrintTo(const Scenario& s, std::ostream* os) {
-  *os << s.name;
-}
-
 const std::vector<std::string> kSetNames = {"SOURCE01.spt", "SOURCE02.spt", "SOURCE03.spt"};
 
 // The inputs of a scenario: SOURCE.DAT of 100000 bytes for a split; for a join, its set of
 // three parts of at most 40960 bytes (each part's data passes the buffer in two chunks).
 Tree scenario_inputs(const Scenario& s, const std::string& work) {
-  const std::string source = cli::pattern_bytes(100000, 77);
+  const std::string source = pattern_bytes(100000, 77);
   Tree inputs;
   if (s.set_in_directories) {
     inputs["A/"] = "";
@@ -178,10 +143,10 @@ Tree scenario_inputs(const Scenario& s, const std::string& work) {
   }
   const std::string maker = work + "/maker";
   materialize(maker, {{"SOURCE.DAT", source}});
-  cli::run(cli::cutpart_program(), {"-f", "40", "SOURCE.DAT"}, maker);
+  run(cutpart_program(), {"-f", "40", "SOURCE.DAT"}, maker);
   for (size_t i = 0; i < kSetNames.size(); ++i) {
     const std::string directory = !s.set_in_directories ? "" : i < 2 ? "A/" : "B/";
-    inputs[directory + kSetNames[i]] = read_whole(maker + "/" + kSetNames[i]);
+    inputs[directory + kSetNames[i]] = read_whole_file(maker + "/" + kSetNames[i]);
   }
   remove_tree(maker);
   return inputs;
@@ -190,7 +155,7 @@ Tree scenario_inputs(const Scenario& s, const std::string& work) {
 // A run of the scenario: its result, the files it left, and the strace lines of the calls
 // whose faults were injected.
 struct SweepRun {
-  SpawnResult result;
+  RunResult result;
   Tree files;
   std::vector<std::string> injected_lines;
 
@@ -215,7 +180,7 @@ struct CallCounts {
 class FaultSweep : public ::testing::TestWithParam<Scenario> {
  protected:
   void SetUp() override {
-    strace_ = cli::strace_program(why_);
+    strace_ = strace_program(why_);
     if (strace_.empty()) {
       GTEST_SKIP() << why_;
     }
@@ -236,8 +201,7 @@ class FaultSweep : public ::testing::TestWithParam<Scenario> {
 
   std::vector<std::string> program_command() const {
     const Scenario& s = GetParam();
-    std::vector<std::string> command = {s.splitter ? cli::cutpart_program()
-                                                   : cli::sewpart_program()};
+    std::vector<std::string> command = {s.splitter ? cutpart_program() : sewpart_program()};
     command.insert(command.end(), s.arguments.begin(), s.arguments.end());
     return command;
   }
@@ -254,16 +218,15 @@ class FaultSweep : public ::testing::TestWithParam<Scenario> {
     }
     const std::vector<std::string> program = program_command();
     command.insert(command.end(), program.begin(), program.end());
-    SpawnOptions options;
-    options.cwd = dir;
+    RunOptions options;
     options.input_file = answers_;
-    options.environment = cli::traced_environment();
+    options.environment = traced_environment();
     options.time_limit_seconds = 20;
     SweepRun done;
-    done.result = cli::spawn(command, options);
+    done.result = run_command(command, dir, options);
     done.files = snapshot(dir);
     if (!log.empty()) {
-      std::istringstream lines(read_whole(log));
+      std::istringstream lines(read_whole_file(log));
       for (std::string line; std::getline(lines, line);) {
         if (line.find("(INJECTED)") != std::string::npos) {
           done.injected_lines.push_back(line);
@@ -286,7 +249,7 @@ class FaultSweep : public ::testing::TestWithParam<Scenario> {
     }
     const std::string log = work_ + "/count.log";
     run(arguments, log);
-    std::istringstream lines(read_whole(log));
+    std::istringstream lines(read_whole_file(log));
     CallCounts counts;
     bool started = false;
     for (std::string line; std::getline(lines, line);) {
@@ -347,7 +310,7 @@ bool names_an_output(const std::string& line, const Tree& inputs, const Tree& re
 std::string broken_rule(Product product, const std::string& call, const std::string& error,
                         const std::string& injected, const SweepRun& run, const SweepRun& reference,
                         const Tree& inputs) {
-  const SpawnResult& r = run.result;
+  const RunResult& r = run.result;
   if (r.timed_out) {
     return "the run hung";
   }
@@ -481,6 +444,7 @@ INSTANTIATE_TEST_SUITE_P(
                  true},
         Scenario{
             "InteractiveJoin", false, {"-i", "A\\SOURCE01.spt"}, "\nB\n", Product::join, true}),
-    [](const ::testing::TestParamInfo<Scenario>& info) { return info.param.name; });
+    CaseName());
 
 }  // namespace
+}  // namespace cli
