@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Times the ways of bench/copy_ways.cpp against cat (join) and split -b (split), together with
 # sewpart and cutpart themselves, on generated sets in the page cache and cold. Every command of
-# a comparison runs once per round, the rounds rotating the order, so that a change of the
+# a comparison runs once per round, in a new random order each round, so that a change of the
 # machine's state falls on all; the figures are medians of the rounds.
 #
 #   bench/copy_ways.sh                 the full study (about half an hour; needs root for cold)
@@ -11,6 +11,7 @@
 #   --states "..."       "cache" (parts in the page cache, writeback not counted) and/or "cold"
 #                        (caches dropped before every run, the run ends with sync of its outputs)
 #   --modes "..."        "join" and/or "split" (default both)
+#   --ways "..."         only these ways of copy_ways (labels as in the tables; default all)
 #   --runs N             measured rounds (default 11), after one warm-up round
 #   --part-k K           part size in K (default 32767, the largest; --smoke: 1024)
 #   --bin DIR            cutpart and sewpart from DIR (default: a Release build in build-bench/)
@@ -25,6 +26,7 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 sizes="1024 64"
 states="cache cold"
 modes="join split"
+only_ways=""
 runs=11
 part_k=32767
 bin_dir=""
@@ -39,12 +41,13 @@ while [ $# -gt 0 ]; do
     --sizes) sizes=$2; shift ;;
     --states) states=$2; shift ;;
     --modes) modes=$2; shift ;;
+    --ways) only_ways=$2; shift ;;
     --runs) runs=$2; shift ;;
     --bin) bin_dir=$(cd "$2" && pwd); shift ;;
     --before) before_dir=$(cd "$2" && pwd); shift ;;
     --dir) work_parent=$2; shift ;;
     --out) out=$2; shift ;;
-    -h | --help) sed -n '2,24p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,22p' "$0"; exit 0 ;;
     *) echo "bench/copy_ways.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
   shift
@@ -80,6 +83,12 @@ join_ways="cfr cfr-src-aligned cfr-out-aligned splice splice-64k=--pipe+65536+sp
 split_ways="cfr cfr-src-aligned cfr-out-aligned splice splice-64k=--pipe+65536+splice mmap-populate
   readwrite bounce mmap-bounce"
 way_label() { echo "${1%%=*}"; }
+# True when the way is to be timed (--ways).
+way_wanted() {
+  [ -z "$only_ways" ] && return 0
+  case " $only_ways " in *" $(way_label "$1") "*) return 0 ;; esac
+  return 1
+}
 way_name() { echo "${1##*[=+]}"; }
 way_options() { case "$1" in *=*) local a=${1#*=}; a=${a%+*}; echo "${a//+/ }" ;; esac; }
 
@@ -103,13 +112,14 @@ median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]
 # Writes "label cpu wall" medians to $4, the first line's command being the peer.
 run_rounds() {
   local dir=$1 list=$2 clean=$3 state=$4 medians=$5
-  local samples="$work/samples" count round index
+  local samples="$work/samples" count round
   : >"$samples"
   count=$(wc -l <"$list")
   for ((round = 0; round <= runs; round++)); do  # round 0 warms up and is not counted
-    for ((index = 0; index < count; index++)); do
+    local index
+    for index in $(shuf -i 1-"$count"); do
       local line label command timing
-      line=$(sed -n "$(((round + index) % count + 1))p" "$list")
+      line=$(sed -n "${index}p" "$list")
       label=${line%%$'\t'*}
       command=${line#*$'\t'}
       (cd "$dir" && eval "$clean") && sync
@@ -157,6 +167,7 @@ join_list() {
     "$(wrapped "$state" "$before_dir/sewpart -filename OUT ../set/BENCH01.spt" OUT)"
   local way
   for way in $join_ways; do
+    way_wanted "$way" || continue
     printf '%s\t%s\n' "$(way_label "$way")" "$(wrapped "$state" \
       "$ways $(way_options "$way") join $(way_name "$way") OUT $parts" OUT)"
   done
@@ -171,6 +182,7 @@ split_list() {
     "$(wrapped "$state" "$before_dir/cutpart -filesize $part_k ../BENCH.BIN" "BENCH??.spt")"
   local way
   for way in $split_ways; do
+    way_wanted "$way" || continue
     printf '%s\t%s\n' "$(way_label "$way")" "$(wrapped "$state" \
       "$ways $(way_options "$way") split $(way_name "$way") ../BENCH.BIN $part_bytes 16" \
       "BENCH.BIN.??")"

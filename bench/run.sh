@@ -257,7 +257,11 @@ report >"$work/results.md"
 echo
 cat "$work/results.md"
 if [ -n "$results" ]; then
-  cp "$work/results.md" "$results"
+  # The study of the ways of copying (bench/copy_ways.sh) is written by hand below this
+  # report: keep it.
+  kept=$(awk '/^## Ways of moving a part/ { keep = 1 } keep' "$results" 2>/dev/null || true)
+  { cat "$work/results.md"; [ -z "$kept" ] || printf '\n%s\n' "$kept"; } >"$work/merged.md"
+  cp "$work/merged.md" "$results"
   echo
   echo "written to $results"
 fi
