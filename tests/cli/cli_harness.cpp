@@ -300,6 +300,21 @@ std::string letter_part(const std::string& letter, int number) {
   return default_size_part("LETTER.DOC", letter, number, 3);
 }
 
+std::vector<std::string> with_info(bool information, std::vector<std::string> arguments) {
+  if (information) {
+    arguments.insert(arguments.begin(), "-info");
+  }
+  return arguments;
+}
+
+size_t occurrences(const std::string& text, const std::string& wanted) {
+  size_t found = 0;
+  for (size_t at = text.find(wanted); at != std::string::npos; at = text.find(wanted, at + 1)) {
+    ++found;
+  }
+  return found;
+}
+
 void CliTest::SetUp() {
   std::string base = setting("TMPDIR", "/tmp");
   std::string templ = base + "/partset-test-XXXXXX";

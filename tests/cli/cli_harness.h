@@ -117,6 +117,13 @@ std::string default_size_part(const std::string& name_field, const std::string& 
 // most cases has 30000) is cut at the default part size: parts of 12288, 12288 and the rest.
 std::string letter_part(const std::string& letter, int number);
 
+// The joiner's command line `arguments`, with -info in front when `information`: the report
+// checks a set as the join does.
+std::vector<std::string> with_info(bool information, std::vector<std::string> arguments);
+
+// How often `wanted` stands in `text`.
+size_t occurrences(const std::string& text, const std::string& wanted);
+
 // --- Names of cases ------------------------------------------------------------------------
 
 // A test case name for a piece of text (an argument, a path): letters and digits as they are,
@@ -139,6 +146,19 @@ struct CaseName {
   std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
     return info.param.name;
   }
+};
+
+// A name generator for cases that are a yes or a no: `yes` names the true case, `no` the false.
+class YesNoCaseName {
+ public:
+  YesNoCaseName(const char* yes, const char* no) : yes_(yes), no_(no) {}
+  std::string operator()(const ::testing::TestParamInfo<bool>& info) const {
+    return info.param ? yes_ : no_;
+  }
+
+ private:
+  const char* yes_;
+  const char* no_;
 };
 
 namespace {

@@ -181,16 +181,9 @@ RunResult cut_source_at_prompt(const std::string& cwd, const std::vector<std::st
   if (!process.started()) {
     return {};
   }
-  const auto prompts_shown = [&process] {
-    size_t shown = 0;
-    for (size_t at = process.out().find("Enter path for"); at != std::string::npos;
-         at = process.out().find("Enter path for", at + 1)) {
-      ++shown;
-    }
-    return static_cast<int>(shown);
-  };
   for (int prompt = 1; prompt <= prompt_number; ++prompt) {
-    while (prompts_shown() < prompt && process.read_some(Process::Clock::time_point::max())) {
+    while (occurrences(process.out(), "Enter path for") < static_cast<size_t>(prompt) &&
+           process.read_some(Process::Clock::time_point::max())) {
     }
     if (prompt == prompt_number && truncate(source.c_str(), new_size) != 0) {
       ADD_FAILURE() << "truncate: " << std::strerror(errno);

@@ -1,6 +1,5 @@
 // The splitter's command line: which arguments are options, which is the file name, the usage
 // screen with the message before it, and the part size that -filesize gives.
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,10 +28,6 @@ struct RefusedCommandLine {
   std::vector<std::string> arguments;
   const char* message;  // printed before the usage screen
 };
-
-void PrintTo(const RefusedCommandLine& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class CutpartRefusedCommandLine : public CliTest,
                                   public ::testing::WithParamInterface<RefusedCommandLine> {};
@@ -79,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
         // --help and --version ask only when they stand alone; elsewhere each is a file name.
         RefusedCommandLine{"HelpBeforeAName", {"--help", "REPORT.TXT"}, ""},
         RefusedCommandLine{"VersionAfterAName", {"REPORT.TXT", "--version"}, ""}),
-    [](const ::testing::TestParamInfo<RefusedCommandLine>& info) { return info.param.name; });
+    CaseName());
 
 // Arguments that look like options but select none are taken as the file name: the run opens
 // them as the source. A tiny source needs no split, which shows that it was opened and read.
@@ -93,7 +88,7 @@ TEST_P(CutpartArgumentTakenAsFileName, IsOpenedAsTheSource) {
   RunResult r = cutpart({name});
 
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, console("Using file size of 12288 bytes.\n"));
+  EXPECT_EQ(r.out, console(file_size_line(12288)));
   EXPECT_EQ(r.err, console("No need to split file.\n"));
   EXPECT_EQ(files(), std::vector<std::string>{name});
 }
@@ -129,13 +124,9 @@ TEST_P(CutpartPathAbbreviation, WritesThePartsIntoTheDirectory) {
   RunResult r = cutpart({GetParam(), "out", "LETTER.DOC"});
 
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, console("Using file size of 12288 bytes.\n"
-                           "Using buffer size of 32768 bytes.\n"
-                           "Writing data to out\\LETTER01.spt\n"
-                           "Writing data to out\\LETTER02.spt\n"));
-  EXPECT_EQ(r.err, console("12327 bytes written to 2 files.\n"
-                           "Use : sewpart LETTER01.spt \n"
-                           "to restore file.\n"));
+  EXPECT_EQ(r.out, console(split_head(12288) + writing("out\\LETTER01.spt") +
+                           writing("out\\LETTER02.spt")));
+  EXPECT_EQ(r.err, console(split_summary(12327, 2, "LETTER01.spt")));
   EXPECT_EQ(files(), (std::vector<std::string>{"LETTER.DOC", "out/"}));
   EXPECT_EQ(files("out"), (std::vector<std::string>{"LETTER01.spt", "LETTER02.spt"}));
   EXPECT_EQ(read_file("out/LETTER01.spt"), "Split:LETTER.DOC=2=0|" + source.substr(0, 12267));
@@ -155,13 +146,9 @@ TEST_F(CutpartCommandLine, PathValueThatLooksLikeAnOptionIsTheDirectory) {
   RunResult r = cutpart({"-path", "-interactive", "REPORT.TXT"});
 
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, console("Using file size of 12288 bytes.\n"
-                           "Using buffer size of 32768 bytes.\n"
-                           "Writing data to -interactive\\REPORT01.spt\n"
-                           "Writing data to -interactive\\REPORT02.spt\n"));
-  EXPECT_EQ(r.err, console("12327 bytes written to 2 files.\n"
-                           "Use : sewpart REPORT01.spt \n"
-                           "to restore file.\n"));
+  EXPECT_EQ(r.out, console(split_head(12288) + writing("-interactive\\REPORT01.spt") +
+                           writing("-interactive\\REPORT02.spt")));
+  EXPECT_EQ(r.err, console(split_summary(12327, 2, "REPORT01.spt")));
   EXPECT_EQ(files("-interactive"), (std::vector<std::string>{"REPORT01.spt", "REPORT02.spt"}));
   EXPECT_EQ(read_file("-interactive/REPORT01.spt"),
             "Split:REPORT.TXT=2=0|" + source.substr(0, 12267));
@@ -176,10 +163,6 @@ struct PartSizeCase {
   long part_size;
 };
 
-void PrintTo(const PartSizeCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class CutpartPartSizeOption : public CliTest, public ::testing::WithParamInterface<PartSizeCase> {};
 
 TEST_P(CutpartPartSizeOption, PrintsThePartSizeInBytes) {
@@ -191,7 +174,7 @@ TEST_P(CutpartPartSizeOption, PrintsThePartSizeInBytes) {
   RunResult r = cutpart(arguments);
 
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, console("Using file size of " + std::to_string(c.part_size) + " bytes.\n"));
+  EXPECT_EQ(r.out, console(file_size_line(c.part_size)));
   EXPECT_EQ(r.err, console("No need to split file.\n"));
   EXPECT_EQ(files(), std::vector<std::string>{"EMPTY.DAT"});
 }
@@ -212,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PartSizeCase{"TextWithoutDigits", {"-f", "abc"}, 0},
                       PartSizeCase{"Value65536WrapsToZero", {"-f", "65536"}, 0},
                       PartSizeCase{"OptionTakenAsValue", {"-f", "-path", "-i"}, 0}),
-    [](const ::testing::TestParamInfo<PartSizeCase>& info) { return info.param.name; });
+    CaseName());
 
 // --help, -h and -? alone show the usage screen on standard output, --version alone the version
 // line, and the run ends with status 0 without opening a file.
@@ -241,9 +224,7 @@ INSTANTIATE_TEST_SUITE_P(Requests, CutpartHelpRequest,
                                            HelpCase{"ShortH", "-h", false},
                                            HelpCase{"QuestionMark", "-?", false},
                                            HelpCase{"Version", "--version", true}),
-                         [](const ::testing::TestParamInfo<HelpCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         CaseName());
 
 TEST_F(CutpartCommandLine, FileNamedHelpIsSplitWhenGivenWithItsDirectory) {
   const std::string source = pattern_bytes(12289, 5);
@@ -252,10 +233,7 @@ TEST_F(CutpartCommandLine, FileNamedHelpIsSplitWhenGivenWithItsDirectory) {
   RunResult r = cutpart({"./--help"});
 
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, console("Using file size of 12288 bytes.\n"
-                           "Using buffer size of 32768 bytes.\n"
-                           "Writing data to --help01\n"
-                           "Writing data to --help02\n"));
+  EXPECT_EQ(r.out, console(split_head(12288) + writing("--help01") + writing("--help02")));
   EXPECT_EQ(read_file("--help01"), "Split:--help=2=0|" + source.substr(0, 12271));
   EXPECT_EQ(read_file("--help02"), "Sp:--help=02|" + source.substr(12271));
 }

@@ -3,7 +3,6 @@
 // message, leave the parts before the fault complete and the failed part as far as it got.
 #include <unistd.h>
 
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,16 +27,16 @@ class CutpartFailure : public CliTest {
 
   // Standard output up to and including the line of part `last_started` (0: none).
   static std::string output_up_to_part(int last_started, const std::string& directory = "") {
-    std::string out = "Using file size of 12288 bytes.\nUsing buffer size of 32768 bytes.\n";
+    std::string out = split_head(12288);
     for (int number = 1; number <= last_started; ++number) {
-      out += "Writing data to " + directory + "LETTER0" + std::to_string(number) + ".spt\n";
+      out += writing(directory + part_name("LETTER", number));
     }
     return console(out);
   }
 
   void expect_complete_parts_before(int failed_part, const std::string& directory = "") {
     for (int number = 1; number < failed_part; ++number) {
-      const std::string name = directory + "LETTER0" + std::to_string(number) + ".spt";
+      const std::string name = directory + part_name("LETTER", number);
       EXPECT_TRUE(read_file(name) == complete_part(number)) << name << " must be complete";
     }
   }
@@ -53,10 +52,6 @@ struct MissingSourceCase {
   std::vector<std::string> arguments;
   std::string shown;  // the source path as typed
 };
-
-void PrintTo(const MissingSourceCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class CutpartSourceNotOpened : public CutpartFailure,
                                public ::testing::WithParamInterface<MissingSourceCase> {};
@@ -86,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         MissingSourceCase{
             "MissingWithOptions", {"out"}, {"-f", "1", "-p", "out", "LETTER.DOC"}, "LETTER.DOC"},
         MissingSourceCase{"DirectoryAsSource", {"data"}, {"data"}, "data"}),
-    [](const ::testing::TestParamInfo<MissingSourceCase>& info) { return info.param.name; });
+    CaseName());
 
 // --- A part file cannot be created ---------------------------------------------------------------
 
@@ -99,10 +94,6 @@ struct BlockedPartCase {
   std::string disk_directory;        // where the parts go, on disk
   std::vector<std::string> listing;  // of the parts' directory afterwards
 };
-
-void PrintTo(const BlockedPartCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class CutpartPartNotCreated : public CutpartFailure,
                               public ::testing::WithParamInterface<BlockedPartCase> {};
@@ -118,7 +109,7 @@ TEST_P(CutpartPartNotCreated, StopsAtThatPartAndKeepsTheEarlierOnes) {
 
   RunResult r = cutpart(arguments);
 
-  const std::string failed = "LETTER0" + std::to_string(c.failed_part) + ".spt";
+  const std::string failed = part_name("LETTER", c.failed_part);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, output_up_to_part(c.failed_part - 1, c.shown_directory));
   EXPECT_EQ(r.err, console("Fatal error opening " + c.shown_directory + failed + " for output.\n"));
@@ -154,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "out/",
                         {"LETTER01.spt", "LETTER02.spt/"}},
         BlockedPartCase{"PathDoesNotExist", {}, {"-path", "nodir"}, 1, "nodir\\", "nodir/", {}}),
-    [](const ::testing::TestParamInfo<BlockedPartCase>& info) { return info.param.name; });
+    CaseName());
 
 // --- The disk fills up ---------------------------------------------------------------------------
 
@@ -163,7 +154,7 @@ class CutpartDiskFull : public CutpartFailure, public ::testing::WithParamInterf
 
 TEST_P(CutpartDiskFull, ReportsTheFullPartAndKeepsTheEarlierOnes) {
   const int full_part = GetParam();
-  const std::string full = "LETTER0" + std::to_string(full_part) + ".spt";
+  const std::string full = part_name("LETTER", full_part);
   write_file("LETTER.DOC", letter_);
   ASSERT_EQ(symlink("/dev/full", path(full).c_str()), 0);
 
@@ -175,7 +166,7 @@ TEST_P(CutpartDiskFull, ReportsTheFullPartAndKeepsTheEarlierOnes) {
   expect_complete_parts_before(full_part);
   std::vector<std::string> expected_files = {"LETTER.DOC"};
   for (int number = 1; number <= full_part; ++number) {
-    expected_files.push_back("LETTER0" + std::to_string(number) + ".spt");
+    expected_files.push_back(part_name("LETTER", number));
   }
   EXPECT_EQ(files(), expected_files) << "no part after the full one";
   EXPECT_TRUE(read_file("LETTER.DOC") == letter_);
@@ -194,10 +185,6 @@ struct LimitCase {
   const char* name;
   int64_t limit;
 };
-
-void PrintTo(const LimitCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class CutpartFileSizeLimit : public CutpartFailure,
                              public ::testing::WithParamInterface<LimitCase> {};
@@ -218,11 +205,12 @@ TEST_P(CutpartFileSizeLimit, PartOneStopsAtTheLimit) {
       << "part 01 must hold exactly the bytes before the limit";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CutpartFileSizeLimit,
-    ::testing::Values(LimitCase{"Nothing", 0}, LimitCase{"InsideTheHeader", 10},
-                      LimitCase{"InsideTheData", 5000}, LimitCase{"OneByteShort", 12287}),
-    [](const ::testing::TestParamInfo<LimitCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, CutpartFileSizeLimit,
+                         ::testing::Values(LimitCase{"Nothing", 0},
+                                           LimitCase{"InsideTheHeader", 10},
+                                           LimitCase{"InsideTheData", 5000},
+                                           LimitCase{"OneByteShort", 12287}),
+                         CaseName());
 
 // A limit equal to the part size is no fault: every part fits.
 TEST_F(CutpartFailure, FileSizeLimitOfThePartSizeIsEnough) {
@@ -234,12 +222,9 @@ TEST_F(CutpartFailure, FileSizeLimitOfThePartSizeIsEnough) {
 
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, output_up_to_part(3));
-  EXPECT_EQ(r.err, console("30055 bytes written to 3 files.\n"
-                           "Use : sewpart LETTER01.spt \n"
-                           "to restore file.\n"));
+  EXPECT_EQ(r.err, console(split_summary(30055, 3, "LETTER01.spt")));
   for (int number = 1; number <= 3; ++number) {
-    EXPECT_TRUE(read_file("LETTER0" + std::to_string(number) + ".spt") == complete_part(number))
-        << number;
+    EXPECT_TRUE(read_file(part_name("LETTER", number)) == complete_part(number)) << number;
   }
 }
 

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,8 +16,7 @@ namespace {
 
 constexpr size_t kLetterSize = 30000;
 
-const char kBeforeTheParts[] =
-    "Using file size of 12288 bytes.\nUsing buffer size of 32768 bytes.\n";
+const std::string kBeforeTheParts = split_head(12288);
 
 std::string link_message(const std::string& first, const std::string& second) {
   return "Fatal error, part files " + first + " and " + second +
@@ -61,16 +59,16 @@ class CutpartPartPaths : public CliTest {
 // the refusal must come before part 01 of the older set is written over.
 TEST_F(CutpartPartPaths, PartThatIsTheSourceIsRefusedBeforeAnyPartIsWritten) {
   for (int number = 1; number <= 3; ++number) {
-    write_file("LETTER0" + std::to_string(number) + ".spt", letter_part(letter_, number));
+    write_file(part_name("LETTER", number), letter_part(letter_, number));
   }
 
   RunResult r = cutpart({"-f", "10", "LETTER02.spt"});
 
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, console("Using file size of 10240 bytes.\nUsing buffer size of 32768 bytes.\n"));
+  EXPECT_EQ(r.out, console(split_head(10240)));
   EXPECT_EQ(r.err, console(source_message("LETTER02.spt")));
   for (int number = 1; number <= 3; ++number) {
-    const std::string name = "LETTER0" + std::to_string(number) + ".spt";
+    const std::string name = part_name("LETTER", number);
     EXPECT_TRUE(read_file(name) == letter_part(letter_, number)) << name << " was changed";
   }
   EXPECT_EQ(files(), (std::vector<std::string>{"LETTER01.spt", "LETTER02.spt", "LETTER03.spt"}));
@@ -86,10 +84,6 @@ struct LinkCase {
   std::string target;             // the part the link leads to
   std::string link;               // the part name that is the link
 };
-
-void PrintTo(const LinkCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class CutpartLinkedPartNames : public CutpartPartPaths,
                                public ::testing::WithParamInterface<LinkCase> {};
@@ -128,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"BetweenLaterParts", false, {}, "", "", "LETTER02.spt", "LETTER03.spt"},
         LinkCase{
             "UnderPath", false, {"-path", "out"}, "out", "out\\", "LETTER01.spt", "LETTER02.spt"}),
-    [](const ::testing::TestParamInfo<LinkCase>& info) { return info.param.name; });
+    CaseName());
 
 // A link that leads nowhere before the run, to a part that the run writes: it is found when its
 // part comes, and the part it leads to stays as written.
@@ -140,8 +134,7 @@ TEST_F(CutpartPartPaths, LinkToAPartWrittenInThisRunIsRefusedWhenItsPartComes) {
   RunResult r = cutpart({"LETTER.DOC"});
 
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, console(std::string(kBeforeTheParts) +
-                           "Writing data to LETTER01.spt\nWriting data to LETTER02.spt\n"));
+  EXPECT_EQ(r.out, console(kBeforeTheParts + writing("LETTER01.spt") + writing("LETTER02.spt")));
   EXPECT_EQ(r.err, console(link_message("LETTER01.spt", "LETTER03.spt")));
   EXPECT_TRUE(read_file("LETTER01.spt") == letter_part(letter_, 1));
   EXPECT_TRUE(read_file("LETTER02.spt") == letter_part(letter_, 2));
@@ -154,10 +147,6 @@ struct InteractiveClashCase {
   std::string link_target;  // what out/LETTER02.spt leads to
   std::string message;
 };
-
-void PrintTo(const InteractiveClashCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class CutpartInteractiveClash : public CutpartPartPaths,
                                 public ::testing::WithParamInterface<InteractiveClashCase> {};
@@ -174,10 +163,8 @@ TEST_P(CutpartInteractiveClash, IsRefusedWhenTheAnswerComes) {
   RunResult r = cutpart({"-i", "LETTER.DOC"}, options);
 
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, console(std::string(kBeforeTheParts) +
-                           "Enter path for LETTER01.spt (Return for current directory) :\n"
-                           "Writing data to LETTER01.spt\n"
-                           "Enter path for LETTER02.spt (Return for current directory) :\n"));
+  EXPECT_EQ(r.out, console(kBeforeTheParts + prompt("LETTER01.spt") + writing("LETTER01.spt") +
+                           prompt("LETTER02.spt")));
   EXPECT_EQ(r.err, console(c.message));
   EXPECT_TRUE(read_file("LETTER01.spt") == letter_part(letter_, 1));
   EXPECT_TRUE(read_file("LETTER.DOC") == letter_);
@@ -189,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                                            source_message("out\\LETTER02.spt")},
                       InteractiveClashCase{"AnEarlierPart", "../LETTER01.spt",
                                            link_message("LETTER01.spt", "out\\LETTER02.spt")}),
-    [](const ::testing::TestParamInfo<InteractiveClashCase>& info) { return info.param.name; });
+    CaseName());
 
 // -path "" is the current directory, as if -path were not given: never the root of the disk.
 TEST_F(CutpartPartPaths, EmptyPathWritesToTheCurrentDirectory) {
@@ -198,14 +185,11 @@ TEST_F(CutpartPartPaths, EmptyPathWritesToTheCurrentDirectory) {
   RunResult r = cutpart({"-path", "", "LETTER.DOC"});
 
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, console(std::string(kBeforeTheParts) +
-                           "Writing data to LETTER01.spt\nWriting data to LETTER02.spt\n"
-                           "Writing data to LETTER03.spt\n"));
-  EXPECT_EQ(r.err,
-            console("30055 bytes written to 3 files.\nUse : sewpart LETTER01.spt \nto restore "
-                    "file.\n"));
+  EXPECT_EQ(r.out, console(kBeforeTheParts + writing("LETTER01.spt") + writing("LETTER02.spt") +
+                           writing("LETTER03.spt")));
+  EXPECT_EQ(r.err, console(split_summary(30055, 3, "LETTER01.spt")));
   for (int number = 1; number <= 3; ++number) {
-    const std::string name = "LETTER0" + std::to_string(number) + ".spt";
+    const std::string name = part_name("LETTER", number);
     EXPECT_TRUE(read_file(name) == letter_part(letter_, number)) << name;
   }
 }
@@ -219,8 +203,7 @@ TEST_F(CutpartPartPaths, EmptyPathOffersTheCurrentDirectoryAtThePrompt) {
 
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out.substr(0, r.out.find("Writing")),
-            console(std::string(kBeforeTheParts) +
-                    "Enter path for LETTER01.spt (Return for current directory) :\n"));
+            console(kBeforeTheParts + prompt("LETTER01.spt")));
   EXPECT_TRUE(read_file("LETTER03.spt") == letter_part(letter_, 3));
 }
 

@@ -3,7 +3,6 @@
 // need no split, and the refusals made before any part file is written.
 #include <unistd.h>
 
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,11 +18,6 @@ struct ExpectedPart {
   size_t data_size;
 };
 
-// "01" to "99".
-std::string two_digits(int number) {
-  return {static_cast<char>('0' + number / 10), static_cast<char>('0' + number % 10)};
-}
-
 class CutpartSplit : public CliTest {
  protected:
   // The output of a completed split into `parts` at `part_size`, whose closing hint names
@@ -32,15 +26,13 @@ class CutpartSplit : public CliTest {
                                    const std::string& first_part) {
     RunResult expected;
     expected.status = 1;
-    expected.out = "Using file size of " + std::to_string(part_size) +
-                   " bytes.\nUsing buffer size of 32768 bytes.\n";
-    size_t total = 0;
+    expected.out = split_head(part_size);
+    int64_t total = 0;
     for (const ExpectedPart& part : parts) {
-      expected.out += "Writing data to " + part.shown + "\n";
-      total += part.header.size() + part.data_size;
+      expected.out += writing(part.shown);
+      total += static_cast<int64_t>(part.header.size() + part.data_size);
     }
-    expected.err = std::to_string(total) + " bytes written to " + std::to_string(parts.size()) +
-                   " files.\nUse : sewpart " + first_part + " \nto restore file.\n";
+    expected.err = split_summary(total, static_cast<int>(parts.size()), first_part);
     expected.out = console(expected.out);
     expected.err = console(expected.err);
     return expected;
@@ -82,10 +74,6 @@ struct NamingCase {
   std::string output_directory;      // on disk, "" for the test directory
   std::vector<std::string> listing;  // of the output directory after the run
 };
-
-void PrintTo(const NamingCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class CutpartNaming : public CutpartSplit, public ::testing::WithParamInterface<NamingCase> {};
 
@@ -316,7 +304,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "ARCHIV01",
                    "out",
                    {"ARCHIV01", "ARCHIV02"}}),
-    [](const ::testing::TestParamInfo<NamingCase>& info) { return info.param.name; });
+    CaseName());
 
 // A file already standing where a part goes is replaced, not appended to.
 TEST_F(CutpartSplit, ExistingPartFileIsReplaced) {
@@ -347,16 +335,12 @@ struct CountCase {
   size_t last_part_size;
 };
 
-void PrintTo(const CountCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class CutpartPartCount : public CutpartSplit, public ::testing::WithParamInterface<CountCase> {
  protected:
   static std::vector<ExpectedPart> expected_parts(const CountCase& c) {
     std::vector<ExpectedPart> parts;
     for (int number = 1; number <= c.count; ++number) {
-      const std::string name = "LETTER" + two_digits(number) + ".spt";
+      const std::string name = part_name("LETTER", number);
       const std::string header = number == 1 ? "Split:LETTER.DOC=" + std::to_string(c.count) + "=0|"
                                              : "Sp:LETTER.DOC=" + two_digits(number) + "|";
       const size_t size = number == c.count ? c.last_part_size : static_cast<size_t>(c.part_size);
@@ -394,7 +378,7 @@ INSTANTIATE_TEST_SUITE_P(
         CountCase{"TenPartsFull", {"-filesize", "1"}, 1024, 10065, 10, 1024},
         CountCase{"SpillIntoAnEleventhPart", {"-filesize", "1"}, 1024, 10066, 11, 18},
         CountCase{"NinetyNinePartsExactly", {"-filesize", "1"}, 1024, 99688, 99, 1024}),
-    [](const ::testing::TestParamInfo<CountCase>& info) { return info.param.name; });
+    CaseName());
 
 // --- No split needed -----------------------------------------------------------------------------
 
@@ -404,10 +388,6 @@ struct NoNeedCase {
   long part_size;
   size_t source_size;
 };
-
-void PrintTo(const NoNeedCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class CutpartNoNeed : public CutpartSplit, public ::testing::WithParamInterface<NoNeedCase> {};
 
@@ -420,7 +400,7 @@ TEST_P(CutpartNoNeed, EndsWithStatusZeroAndNoPart) {
   RunResult r = cutpart(arguments);
 
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, console("Using file size of " + std::to_string(c.part_size) + " bytes.\n"));
+  EXPECT_EQ(r.out, console(file_size_line(c.part_size)));
   EXPECT_EQ(r.err, console("No need to split file.\n"));
   EXPECT_EQ(files(), std::vector<std::string>{"LETTER.DOC"});
 }
@@ -431,7 +411,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NoNeedCase{"EmptySource", {}, 12288, 0}, NoNeedCase{"OneByte", {}, 12288, 1},
                       NoNeedCase{"EqualToAGivenPartSize", {"-f", "1"}, 1024, 1024},
                       NoNeedCase{"EmptySourceAtPartSizeZero", {"-f", "0"}, 0, 0}),
-    [](const ::testing::TestParamInfo<NoNeedCase>& info) { return info.param.name; });
+    CaseName());
 
 // --- Refusals before any part file ---------------------------------------------------------------
 
@@ -444,10 +424,6 @@ struct RefusalCase {
   long part_size;
   std::string message;
 };
-
-void PrintTo(const RefusalCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class CutpartRefusal : public CutpartSplit, public ::testing::WithParamInterface<RefusalCase> {};
 
@@ -466,8 +442,7 @@ TEST_P(CutpartRefusal, RefusesBeforeAnyPartFile) {
   RunResult r = cutpart(c.arguments);
 
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, console("Using file size of " + std::to_string(c.part_size) +
-                           " bytes.\nUsing buffer size of 32768 bytes.\n"));
+  EXPECT_EQ(r.out, console(split_head(c.part_size)));
   EXPECT_EQ(r.err, console(c.message));
   EXPECT_EQ(files(), before);
   EXPECT_TRUE(read_file(c.source) == source) << "the source must stay as it was";
@@ -584,7 +559,7 @@ INSTANTIATE_TEST_SUITE_P(
                     20000,
                     12288,
                     unstorable_name("LETTER.D=C")}),
-    [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
+    CaseName());
 
 // Sources far too large for the default part size, made sparse: the refusal says which
 // -filesize fits, or, for a file larger than 99 of the largest parts hold, says so and gives
@@ -597,10 +572,6 @@ struct AdviceCase {
   long part_size;
   std::string message;
 };
-
-void PrintTo(const AdviceCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class CutpartAdvice : public CutpartSplit, public ::testing::WithParamInterface<AdviceCase> {};
 
@@ -615,8 +586,7 @@ TEST_P(CutpartAdvice, NamesAFileSizeThatFitsOrTheLargestSet) {
   RunResult r = cutpart(arguments);
 
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, console("Using file size of " + std::to_string(c.part_size) +
-                           " bytes.\nUsing buffer size of 32768 bytes.\n"));
+  EXPECT_EQ(r.out, console(split_head(c.part_size)));
   EXPECT_EQ(r.err, console(c.message));
   EXPECT_EQ(files(), std::vector<std::string>{c.source});
 }
@@ -665,9 +635,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CutpartAdvice,
                                         {"-f", "32767"},
                                         33553408,
                                         larger_than_the_largest_set("backup.tar", 100)}),
-                         [](const ::testing::TestParamInfo<AdviceCase>& info) {
-                           return info.param.name;
-                         });
+                         CaseName());
 
 // --- Never writing onto the source ---------------------------------------------------------------
 
@@ -687,10 +655,6 @@ struct SameFileCase {
   std::vector<std::string> arguments;
   std::string part_path;  // the refused part, as composed
 };
-
-void PrintTo(const SameFileCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class CutpartSameFile : public CutpartSplit, public ::testing::WithParamInterface<SameFileCase> {
  protected:
@@ -723,7 +687,7 @@ TEST_P(CutpartSameFile, RefusesAPartPathThatIsTheSource) {
   RunResult r = cutpart(c.arguments);
 
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, console("Using file size of 12288 bytes.\nUsing buffer size of 32768 bytes.\n"));
+  EXPECT_EQ(r.out, console(split_head(12288)));
   EXPECT_EQ(r.err, console("Fatal error, part file " + c.part_path +
                            " would overwrite the file being split; rename the file or write the "
                            "parts elsewhere with -path.\n"));
@@ -771,7 +735,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {{LinkKind::symbolic, "LETTER01.spt", "LETTER.DOC"}},
                      {"LETTER.DOC"},
                      "LETTER01.spt"}),
-    [](const ::testing::TestParamInfo<SameFileCase>& info) { return info.param.name; });
+    CaseName());
 
 // Every part path is checked before the first part is written: a source named as part 02 of
 // its own set is refused before part 01 is made.
@@ -782,8 +746,7 @@ TEST_F(CutpartSplit, SourceNamedAsItsSecondPartIsRefusedBeforeAnyPartIsWritten) 
   RunResult r = cutpart({"ABCDEF02.spt"});
 
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, console("Using file size of 12288 bytes.\n"
-                           "Using buffer size of 32768 bytes.\n"));
+  EXPECT_EQ(r.out, console(split_head(12288)));
   EXPECT_EQ(r.err, console("Fatal error, part file ABCDEF02.spt would overwrite the file being "
                            "split; rename the file or write the parts elsewhere with -path.\n"));
   EXPECT_TRUE(read_file("ABCDEF02.spt") == source) << "the source must stay as it was";

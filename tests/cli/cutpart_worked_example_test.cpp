@@ -14,14 +14,9 @@ TEST_F(CutpartWorkedExample, ReportCutAt1420KMakesThreeParts) {
   RunResult r = cutpart({"-filesize", "1420", "REPORT.TXT"});
 
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, console("Using file size of 1454080 bytes.\n"
-                           "Using buffer size of 32768 bytes.\n"
-                           "Writing data to REPORT01.spt\n"
-                           "Writing data to REPORT02.spt\n"
-                           "Writing data to REPORT03.spt\n"));
-  EXPECT_EQ(r.err, console("3000055 bytes written to 3 files.\n"
-                           "Use : sewpart REPORT01.spt \n"
-                           "to restore file.\n"));
+  EXPECT_EQ(r.out, console(split_head(1454080) + writing("REPORT01.spt") + writing("REPORT02.spt") +
+                           writing("REPORT03.spt")));
+  EXPECT_EQ(r.err, console(split_summary(3000055, 3, "REPORT01.spt")));
   EXPECT_EQ(files(), (std::vector<std::string>{"REPORT.TXT", "REPORT01.spt", "REPORT02.spt",
                                                "REPORT03.spt"}));
   EXPECT_EQ(read_file("REPORT01.spt"), "Split:REPORT.TXT=3=0|" + source.substr(0, 1454059));
@@ -37,17 +32,12 @@ TEST_F(CutpartWorkedExample, LetterAtDefaultPartSize) {
   RunResult r = cutpart({"LETTER.DOC"});
 
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, console("Using file size of 12288 bytes.\n"
-                           "Using buffer size of 32768 bytes.\n"
-                           "Writing data to LETTER01.spt\n"
-                           "Writing data to LETTER02.spt\n"
-                           "Writing data to LETTER03.spt\n"));
-  EXPECT_EQ(r.err, console("30055 bytes written to 3 files.\n"
-                           "Use : sewpart LETTER01.spt \n"
-                           "to restore file.\n"));
-  EXPECT_EQ(read_file("LETTER01.spt"), "Split:LETTER.DOC=3=0|" + source.substr(0, 12267));
-  EXPECT_EQ(read_file("LETTER02.spt"), "Sp:LETTER.DOC=02|" + source.substr(12267, 12271));
-  EXPECT_EQ(read_file("LETTER03.spt"), "Sp:LETTER.DOC=03|" + source.substr(24538));
+  EXPECT_EQ(r.out, console(split_head(12288) + writing("LETTER01.spt") + writing("LETTER02.spt") +
+                           writing("LETTER03.spt")));
+  EXPECT_EQ(r.err, console(split_summary(30055, 3, "LETTER01.spt")));
+  EXPECT_EQ(read_file("LETTER01.spt"), letter_part(source, 1));
+  EXPECT_EQ(read_file("LETTER02.spt"), letter_part(source, 2));
+  EXPECT_EQ(read_file("LETTER03.spt"), letter_part(source, 3));
   EXPECT_EQ(read_file("LETTER03.spt").size(), 5479u);
 }
 

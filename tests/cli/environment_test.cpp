@@ -305,12 +305,7 @@ TEST_P(FifoPartWithAWriter, IsRefusedAsTheOpenFailure) {
   ASSERT_GE(writer, 0) << std::strerror(errno);
   RunOptions options;
   options.time_limit_seconds = 10;
-  std::vector<std::string> arguments = {"LETTER01.spt"};
-  if (information) {
-    arguments.insert(arguments.begin(), "-info");
-  }
-
-  const RunResult r = start(sewpart_program(), arguments, options);
+  const RunResult r = start(sewpart_program(), with_info(information, {"LETTER01.spt"}), options);
   close(writer);
 
   ASSERT_FALSE(r.timed_out) << "the run waited on the FIFO";
@@ -321,9 +316,7 @@ TEST_P(FifoPartWithAWriter, IsRefusedAsTheOpenFailure) {
 }
 
 INSTANTIATE_TEST_SUITE_P(JoinAndInfo, FifoPartWithAWriter, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "Info" : "Join";
-                         });
+                         YesNoCaseName("Info", "Join"));
 
 }  // namespace
 }  // namespace cli

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -103,10 +102,6 @@ class SmallDisk : public CliTest {
   std::string unshare_;
 };
 
-std::string part_name(const std::string& base, int number) {
-  return base + "0" + std::to_string(number) + ".spt";
-}
-
 // --- The splitter on a small disk ----------------------------------------------------------------
 
 // LETTER.DOC of 28618 bytes at the default part size: parts of 12288, 12288 and 4097 bytes,
@@ -121,10 +116,6 @@ struct SplitCase {
   size_t failed_part_kept;   // bytes of the failed part left on the disk
 };
 
-void PrintTo(const SplitCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class SplitOnSmallDisk : public SmallDisk, public ::testing::WithParamInterface<SplitCase> {
  protected:
   void SetUp() override {
@@ -135,9 +126,9 @@ class SplitOnSmallDisk : public SmallDisk, public ::testing::WithParamInterface<
   std::string complete_part(int number) const { return letter_part(letter_, number); }
 
   static std::string output_up_to_part(int last_started) {
-    std::string out = "Using file size of 12288 bytes.\nUsing buffer size of 32768 bytes.\n";
+    std::string out = split_head(12288);
     for (int number = 1; number <= last_started; ++number) {
-      out += "Writing data to " + part_name("LETTER", number) + "\n";
+      out += writing(part_name("LETTER", number));
     }
     return console(out);
   }
@@ -156,9 +147,7 @@ TEST_P(SplitOnSmallDisk, StopsAtTheFullPartAndKeepsTheEarlierOnes) {
   const int last_started = c.failed_part_created ? last_part : last_part - 1;
   EXPECT_EQ(r.out, output_up_to_part(last_started));
   if (c.failed_part == 0) {
-    EXPECT_EQ(r.err, console("28673 bytes written to 3 files.\n"
-                             "Use : sewpart LETTER01.spt \n"
-                             "to restore file.\n"));
+    EXPECT_EQ(r.err, console(split_summary(28673, 3, "LETTER01.spt")));
   } else if (c.failed_part_created) {
     EXPECT_EQ(r.err, console("Fatal error while writing " + part_name("LETTER", last_part) + "\n"));
   } else {
@@ -197,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // The root directory takes one inode, parts 01 and 02 the other two.
                       SplitCase{"NoInodeLeftForPartThree", "size=64k,nr_inodes=3", 3, false, 0},
                       SplitCase{"RoomForExactlyTheSet", "size=32k", 0, true, 0}),
-    [](const ::testing::TestParamInfo<SplitCase>& info) { return info.param.name; });
+    CaseName());
 
 // --- The joiner writing to a small disk ----------------------------------------------------------
 
@@ -213,10 +202,6 @@ struct JoinCase {
   size_t output_kept;  // bytes of REPORT.TXT left on the disk
 };
 
-void PrintTo(const JoinCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class JoinOnSmallDisk : public SmallDisk, public ::testing::WithParamInterface<JoinCase> {
  protected:
   void SetUp() override {
@@ -228,11 +213,10 @@ class JoinOnSmallDisk : public SmallDisk, public ::testing::WithParamInterface<J
   }
 
   static std::string output_up_to_part(int last_started) {
-    const char* sizes[] = {"90000", "90004", "8413"};
-    std::string out = "Using buffer size of 32768 bytes.\n";
+    const int64_t sizes[] = {90000, 90004, 8413};
+    std::string out = kUsingBuffer;
     for (int number = 1; number <= last_started; ++number) {
-      out += "Reading data from ../" + part_name("REPORT", number) + "....." + sizes[number - 1] +
-             " bytes\n";
+      out += reading("../" + part_name("REPORT", number), sizes[number - 1]);
     }
     return console(out);
   }
@@ -248,7 +232,7 @@ TEST_P(JoinOnSmallDisk, StopsAndKeepsWhatReachedTheDisk) {
   if (c.failed_part == 0) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, output_up_to_part(3));
-    EXPECT_EQ(r.err, console("188417 bytes written to file REPORT.TXT\n"));
+    EXPECT_EQ(r.err, console(join_summary(188417, "REPORT.TXT")));
   } else if (c.failed_part < 0) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, output_up_to_part(0));
@@ -280,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // The root directory takes the only inode.
                       JoinCase{"NoInodeLeftForTheOutput", "size=64k,nr_inodes=1", -1, 0},
                       JoinCase{"RoomForExactlyTheOutput", "size=188k", 0, kReportSize}),
-    [](const ::testing::TestParamInfo<JoinCase>& info) { return info.param.name; });
+    CaseName());
 
 // --- End of input at the prompt ------------------------------------------------------------------
 
@@ -294,9 +278,7 @@ TEST_F(FailureTable, EndOfInputAtThePromptNamesThePartAskedFor) {
   RunResult split = cutpart({"-interactive", "LETTER.DOC"});
 
   EXPECT_EQ(split.status, 1);
-  EXPECT_EQ(split.out, console("Using file size of 12288 bytes.\n"
-                               "Using buffer size of 32768 bytes.\n"
-                               "Enter path for LETTER01.spt (Return for current directory) :\n"));
+  EXPECT_EQ(split.out, console(split_head(12288) + prompt("LETTER01.spt")));
   EXPECT_EQ(split.err, console("Fatal error, input ended before a path was given for "
                                "LETTER01.spt; answer each prompt, or run without -interactive.\n"));
   EXPECT_EQ(files(), std::vector<std::string>{"LETTER.DOC"});
@@ -307,9 +289,8 @@ TEST_F(FailureTable, EndOfInputAtThePromptNamesThePartAskedFor) {
   RunResult join = sewpart({"-interactive", "LETTER01.spt"});
 
   EXPECT_EQ(join.status, 1);
-  EXPECT_EQ(join.out, console("Using buffer size of 32768 bytes.\n"
-                              "Reading data from LETTER01.spt.....20000 bytes\n"
-                              "Enter path for LETTER02.spt (Return for current directory) :\n"));
+  EXPECT_EQ(join.out,
+            console(kUsingBuffer + reading("LETTER01.spt", 20000) + prompt("LETTER02.spt")));
   EXPECT_EQ(join.err, console("Fatal error, input ended before a path was given for "
                               "LETTER02.spt; answer each prompt, or run without -interactive.\n"));
   EXPECT_TRUE(read_file("LETTER.DOC") == letter.substr(0, 20000))
@@ -336,16 +317,14 @@ TEST_F(FailureTable, PartCutShortInItsDataIsRefusedUnlessItIsTheLast) {
   RunResult info = sewpart({"-info", "REPORT01.spt"});
 
   EXPECT_EQ(info.status, 1);
-  EXPECT_EQ(info.out, console("\n\nInformation :\n\n"
-                              "    Output filename is REPORT.TXT\n"
-                              "    REPORT01.spt...10000 bytes\n"
-                              "    REPORT02.spt...6000 bytes\n"));
+  EXPECT_EQ(info.out,
+            console(info_report("REPORT.TXT", {{"REPORT01.spt", 10000}, {"REPORT02.spt", 6000}})));
   EXPECT_EQ(info.err, console(refusal));
 
   RunResult join = sewpart({"REPORT01.spt"});
 
   EXPECT_EQ(join.status, 1);
-  EXPECT_EQ(join.out, console("Using buffer size of 32768 bytes.\n"));
+  EXPECT_EQ(join.out, console(kUsingBuffer));
   EXPECT_EQ(join.err, console(refusal));
   EXPECT_FALSE(exists("REPORT.TXT"));
 
@@ -356,17 +335,15 @@ TEST_F(FailureTable, PartCutShortInItsDataIsRefusedUnlessItIsTheLast) {
   RunResult short_last_info = sewpart({"-info", "REPORT01.spt"});
 
   EXPECT_EQ(short_last_info.status, 0);
-  EXPECT_EQ(short_last_info.out, console("\n\nInformation :\n\n"
-                                         "    Output filename is REPORT.TXT\n"
-                                         "    REPORT01.spt...10000 bytes\n"
-                                         "    REPORT02.spt...10004 bytes\n"
-                                         "    REPORT03.spt...2996 bytes\n"
-                                         "\nTotal of 23000 bytes contained in 3 files.\n"));
+  EXPECT_EQ(short_last_info.out, console(info_report("REPORT.TXT", {{"REPORT01.spt", 10000},
+                                                                    {"REPORT02.spt", 10004},
+                                                                    {"REPORT03.spt", 2996}}) +
+                                         info_total(23000, 3)));
 
   RunResult short_last_join = sewpart({"REPORT01.spt"});
 
   EXPECT_EQ(short_last_join.status, 0);
-  EXPECT_EQ(short_last_join.err, console("23000 bytes written to file REPORT.TXT\n"));
+  EXPECT_EQ(short_last_join.err, console(join_summary(23000, "REPORT.TXT")));
   EXPECT_TRUE(read_file("REPORT.TXT") == report.substr(0, 23000))
       << "the rebuilt file must be the source less the bytes lost from the last part";
 }

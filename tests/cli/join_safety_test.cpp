@@ -19,8 +19,6 @@ namespace {
     GTEST_SKIP() << "needs POSIX links, devices, pipes or /dev/stdout"; \
   }
 
-const std::string kUsingBuffer = "Using buffer size of 32768 bytes.\n";
-
 class JoinSafety : public CliTest {
  protected:
   void SetUp() override {
@@ -36,20 +34,10 @@ class JoinSafety : public CliTest {
     }
   }
 
-  static std::string letter_part_name(int number) {
-    return "LETTER0" + std::to_string(number) + ".spt";
-  }
+  static std::string letter_part_name(int number) { return part_name("LETTER", number); }
 
   std::string letter_;
 };
-
-std::string info_report(const std::string& output_name, const std::vector<std::string>& lines) {
-  std::string report = "\n\nInformation :\n\n    Output filename is " + output_name + "\n";
-  for (const std::string& line : lines) {
-    report += "    " + line + "\n";
-  }
-  return report;
-}
 
 // A set that cannot be joined as it stands. The join checks every part before it touches the
 // output, so the existing LETTER.DOC survives; -info reports the parts up to the refusal.
@@ -58,15 +46,15 @@ struct SetDamage {
   int part;                                               // the part damaged or removed
   std::function<std::string(const std::string&)> damage;  // null: the part is missing
   std::string message;
-  std::vector<std::string> info_lines;  // what -info shows before the message
+  std::vector<InfoLine> info_lines;  // what -info shows before the message
 };
 
 std::string cut_to(const std::string& bytes, size_t size) {
   return bytes.substr(0, size);
 }
 
-const std::string kPart01Line = "LETTER01.spt...12267 bytes";
-const std::string kPart02Line = "LETTER02.spt...12271 bytes";
+const InfoLine kPart01Line = {"LETTER01.spt", 12267};
+const InfoLine kPart02Line = {"LETTER02.spt", 12271};
 
 const SetDamage kSetDamages[] = {
     {"Part02Missing", 2, nullptr, "Fatal error opening LETTER02.spt for input.\n", {kPart01Line}},
@@ -95,25 +83,25 @@ const SetDamage kSetDamages[] = {
      [](const std::string& part) { return cut_to(part, part.size() - 1); },
      "Fatal error, part LETTER02.spt is 12287 bytes long where it should be 12288 bytes, the "
      "size of part 01; copy that part again from the set.\n",
-     {kPart01Line, "LETTER02.spt...12270 bytes"}},
+     {kPart01Line, {"LETTER02.spt", 12270}}},
     {"MiddlePartHalfGone",
      2,
      [](const std::string& part) { return cut_to(part, part.size() / 2); },
      "Fatal error, part LETTER02.spt is 6144 bytes long where it should be 12288 bytes, the "
      "size of part 01; copy that part again from the set.\n",
-     {kPart01Line, "LETTER02.spt...6127 bytes"}},
+     {kPart01Line, {"LETTER02.spt", 6127}}},
     {"MiddlePartOneByteLonger",
      2,
      [](const std::string& part) { return part + "x"; },
      "Fatal error, part LETTER02.spt is 12289 bytes long where it should be 12288 bytes, the "
      "size of part 01; copy that part again from the set.\n",
-     {kPart01Line, "LETTER02.spt...12272 bytes"}},
+     {kPart01Line, {"LETTER02.spt", 12272}}},
     {"LastPartLargerThanPart01",
      3,
      [](const std::string& part) { return part + std::string(12288 - part.size() + 1, 'x'); },
      "Fatal error, part LETTER03.spt is 12289 bytes long where the last part should be at most "
      "12288 bytes, the size of part 01; copy that part again from the set.\n",
-     {kPart01Line, kPart02Line, "LETTER03.spt...12272 bytes"}},
+     {kPart01Line, kPart02Line, {"LETTER03.spt", 12272}}},
 };
 
 class JoinOfADamagedSet : public JoinSafety, public ::testing::WithParamInterface<SetDamage> {
@@ -178,10 +166,7 @@ TEST_P(JoinOfADamagedSet, InformationShowsThePartsUpToTheRefusal) {
   EXPECT_EQ(files(), files_before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, JoinOfADamagedSet, ::testing::ValuesIn(kSetDamages),
-                         [](const ::testing::TestParamInfo<SetDamage>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, JoinOfADamagedSet, ::testing::ValuesIn(kSetDamages), CaseName());
 
 TEST_F(JoinSafety, ASoundSetWithAShortLastPartStillJoins) {
   write_letter_set();
@@ -190,7 +175,7 @@ TEST_F(JoinSafety, ASoundSetWithAShortLastPartStillJoins) {
   RunResult r = sewpart({"LETTER01.spt"});
 
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, console("30000 bytes written to file LETTER.DOC\n"));
+  EXPECT_EQ(r.err, console(join_summary(30000, "LETTER.DOC")));
   EXPECT_TRUE(read_file("LETTER.DOC") == letter_) << "the rebuilt letter differs";
 }
 
@@ -241,12 +226,7 @@ TEST_P(ImpossiblePartCount, IsRefusedAndNothingIsCreated) {
 
   for (const bool information : {false, true}) {
     SCOPED_TRACE(information ? "-info" : "joining");
-    std::vector<std::string> arguments = {"V01.spt"};
-    if (information) {
-      arguments.insert(arguments.begin(), "-info");
-    }
-
-    RunResult r = sewpart(arguments);
+    RunResult r = sewpart(with_info(information, {"V01.spt"}));
 
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
@@ -257,9 +237,7 @@ TEST_P(ImpossiblePartCount, IsRefusedAndNothingIsCreated) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ImpossiblePartCount, ::testing::ValuesIn(kImpossibleCounts),
-                         [](const ::testing::TestParamInfo<CountCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         CaseName());
 
 // An output file that is a part of the set, under another name (a hard link) or its own: no
 // join empties it, with or without questions.
@@ -311,10 +289,7 @@ TEST_P(JoinIntoAPart, IsRefusedAndThePartKept) {
             (std::vector<std::string>{"LETTER01.spt", "LETTER02.spt", "LETTER03.spt", "keep3"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, JoinIntoAPart, ::testing::ValuesIn(kOutputIsAPart),
-                         [](const ::testing::TestParamInfo<OutputIsAPartCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, JoinIntoAPart, ::testing::ValuesIn(kOutputIsAPart), CaseName());
 
 // A symbolic link at the stored name would carry the data wherever it points.
 class StoredNameIsALink : public JoinSafety, public ::testing::WithParamInterface<bool> {};
@@ -344,9 +319,7 @@ TEST_P(StoredNameIsALink, IsNotFollowed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TargetExists, StoredNameIsALink, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "Existing" : "Dangling");
-                         });
+                         YesNoCaseName("Existing", "Dangling"));
 
 TEST_F(JoinSafety, FilenameThroughALinkIsTheUsersChoiceAndFollowed) {
   SKIP_UNLESS_POSIX_HOST();
@@ -400,8 +373,7 @@ TEST_P(StoredNameWithControlBytes, InformationShowsItEscaped) {
   RunResult r = sewpart({"-info", "Q01.spt"});
 
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, console(info_report(GetParam().shown, {"Q01.spt...4 bytes"}) +
-                           "\nTotal of 4 bytes contained in 1 files.\n"));
+  EXPECT_EQ(r.out, console(info_report(GetParam().shown, {{"Q01.spt", 4}}) + info_total(4, 1)));
   EXPECT_FALSE(holds_raw_control_byte(r.out));
   EXPECT_EQ(r.err, "");
 }
@@ -419,16 +391,12 @@ TEST_P(StoredNameWithControlBytes, JoinRefusesItAndShowsItEscaped) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StoredNameWithControlBytes, ::testing::ValuesIn(kControlNames),
-                         [](const ::testing::TestParamInfo<ControlName>& info) {
-                           return std::string(info.param.name);
-                         });
+                         CaseName());
 
 // Joined into standard output, the stream holds the data alone: the progress lines go to
 // standard error.
-const std::string kLetterProgress = kUsingBuffer +
-                                    "Reading data from LETTER01.spt.....12267 bytes\n"
-                                    "Reading data from LETTER02.spt.....12271 bytes\n"
-                                    "Reading data from LETTER03.spt.....5462 bytes\n";
+const std::string kLetterProgress = kUsingBuffer + reading("LETTER01.spt", 12267) +
+                                    reading("LETTER02.spt", 12271) + reading("LETTER03.spt", 5462);
 
 TEST_F(JoinSafety, JoinIntoAPipeOnStandardOutputCarriesTheDataAlone) {
   SKIP_UNLESS_POSIX_HOST();
@@ -438,7 +406,7 @@ TEST_F(JoinSafety, JoinIntoAPipeOnStandardOutputCarriesTheDataAlone) {
 
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(r.out == letter_) << "standard output holds " << r.out.size() << " bytes";
-  EXPECT_EQ(r.err, console(kLetterProgress + "30000 bytes written to file /dev/stdout\n"));
+  EXPECT_EQ(r.err, console(kLetterProgress + join_summary(30000, "/dev/stdout")));
 }
 
 TEST_F(JoinSafety, JoinIntoARedirectedStandardOutputCarriesTheDataAlone) {
@@ -451,7 +419,7 @@ TEST_F(JoinSafety, JoinIntoARedirectedStandardOutputCarriesTheDataAlone) {
 
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(read_file("joined.bin") == letter_) << "joined.bin differs from the letter";
-  EXPECT_EQ(r.err, console(kLetterProgress + "30000 bytes written to file /dev/stdout\n"));
+  EXPECT_EQ(r.err, console(kLetterProgress + join_summary(30000, "/dev/stdout")));
 }
 
 TEST_F(JoinSafety, InformationThatCannotBeWrittenFails) {

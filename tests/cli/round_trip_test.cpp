@@ -22,10 +22,6 @@ struct RoundTripCase {
 
 class RoundTrip : public CliTest, public ::testing::WithParamInterface<RoundTripCase> {};
 
-std::string two_digits(int number) {
-  return {static_cast<char>('0' + number / 10), static_cast<char>('0' + number % 10)};
-}
-
 TEST_P(RoundTrip, JoinGivesBackTheSource) {
   const RoundTripCase& c = GetParam();
   if (const std::string why = posix_only_names({c.source_name}); !why.empty()) {
@@ -43,8 +39,7 @@ TEST_P(RoundTrip, JoinGivesBackTheSource) {
   RunResult join = sewpart({c.first_part});
 
   EXPECT_EQ(join.status, 0) << join.err;
-  EXPECT_EQ(join.err,
-            console(std::to_string(c.size) + " bytes written to file " + c.rebuilt_name + "\n"));
+  EXPECT_EQ(join.err, console(join_summary(static_cast<int64_t>(c.size), c.rebuilt_name)));
   EXPECT_TRUE(read_file(c.rebuilt_name) == source) << "the rebuilt file differs from the source";
 
   // The set holds exactly the expected parts, and the joiner read each of them once.
@@ -52,14 +47,9 @@ TEST_P(RoundTrip, JoinGivesBackTheSource) {
   const size_t dot = std::min(first.find('.'), first.size());
   const std::string base = first.substr(0, dot - 2);
   const std::string extension = first.substr(dot);
-  EXPECT_TRUE(exists(base + two_digits(c.parts) + extension));
-  EXPECT_FALSE(exists(base + two_digits(c.parts + 1) + extension));
-  size_t reading_lines = 0;
-  for (size_t at = join.out.find("Reading data from "); at != std::string::npos;
-       at = join.out.find("Reading data from ", at + 1)) {
-    ++reading_lines;
-  }
-  EXPECT_EQ(reading_lines, static_cast<size_t>(c.parts));
+  EXPECT_TRUE(exists(part_name(base, c.parts, extension)));
+  EXPECT_FALSE(exists(part_name(base, c.parts + 1, extension)));
+  EXPECT_EQ(occurrences(join.out, "Reading data from "), static_cast<size_t>(c.parts));
 }
 
 // LETTER.DOC at the default 12288 bytes: a continuation header of 17 bytes leaves slices of 12271
@@ -147,10 +137,7 @@ const RoundTripCase kRoundTrips[] = {
     {"TrailingDot", "REPORT.", {"-filesize", "1"}, 3000, 3, "REPORT01.spt", "REPORT."},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, RoundTrip, ::testing::ValuesIn(kRoundTrips),
-                         [](const ::testing::TestParamInfo<RoundTripCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, RoundTrip, ::testing::ValuesIn(kRoundTrips), CaseName());
 
 }  // namespace
 }  // namespace cli

@@ -19,12 +19,8 @@ std::string usage_screen() {
 
 // The information report on the set below.
 std::string two_part_report() {
-  return console(
-      "\n\nInformation :\n\n"
-      "    Output filename is REPORT.TXT\n"
-      "    REPORT01.spt...6 bytes\n"
-      "    REPORT02.spt...6 bytes\n"
-      "\nTotal of 12 bytes contained in 2 files.\n");
+  return console(info_report("REPORT.TXT", {{"REPORT01.spt", 6}, {"REPORT02.spt", 6}}) +
+                 info_total(12, 2));
 }
 
 // A valid set of two parts stored as REPORT.TXT: a command line that is refused must leave it
@@ -79,9 +75,7 @@ const RefusedCase kRefusedCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SewpartRefusedCommandLine, ::testing::ValuesIn(kRefusedCases),
-                         [](const ::testing::TestParamInfo<RefusedCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         CaseName());
 
 // Every spelling that selects -interactive: on a two-part set with Return as the answer, the
 // joiner asks for part 02 only and joins the set.
@@ -95,11 +89,9 @@ TEST_P(SewpartInteractiveSpelling, AsksBeforePart02AndJoins) {
   RunResult r = sewpart({GetParam(), "REPORT01.spt"}, answer_return);
 
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, console("Using buffer size of 32768 bytes.\n"
-                           "Reading data from REPORT01.spt.....6 bytes\n"
-                           "Enter path for REPORT02.spt (Return for current directory) :\n"
-                           "Reading data from REPORT02.spt.....6 bytes\n"));
-  EXPECT_EQ(r.err, console("12 bytes written to file REPORT.TXT\n"));
+  EXPECT_EQ(r.out, console(kUsingBuffer + reading("REPORT01.spt", 6) + prompt("REPORT02.spt") +
+                           reading("REPORT02.spt", 6)));
+  EXPECT_EQ(r.err, console(join_summary(12, "REPORT.TXT")));
   EXPECT_EQ(read_file("REPORT.TXT"), "first second");
 }
 
@@ -132,9 +124,8 @@ TEST_F(SewpartCommandLine, OnePartSetJoinedInteractivelyAsksNothing) {
   RunResult r = sewpart({"-i", "SINGLE01.spt"});
 
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, console("Using buffer size of 32768 bytes.\n"
-                           "Reading data from SINGLE01.spt.....5 bytes\n"));
-  EXPECT_EQ(r.err, console("5 bytes written to file SINGLE.DAT\n"));
+  EXPECT_EQ(r.out, console(kUsingBuffer + reading("SINGLE01.spt", 5)));
+  EXPECT_EQ(r.err, console(join_summary(5, "SINGLE.DAT")));
   EXPECT_EQ(read_file("SINGLE.DAT"), "alone");
 }
 
@@ -145,12 +136,9 @@ TEST_F(SewpartCommandLine, InteractiveAndInfoTogetherAskInTheReport) {
   RunResult r = sewpart({"-i", "-inf", "REPORT01.spt"}, answer_return);
 
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, console("\n\nInformation :\n\n"
-                           "    Output filename is REPORT.TXT\n"
-                           "    REPORT01.spt...6 bytes\n"
-                           "Enter path for REPORT02.spt (Return for current directory) :\n"
-                           "    REPORT02.spt...6 bytes\n"
-                           "\nTotal of 12 bytes contained in 2 files.\n"));
+  EXPECT_EQ(r.out,
+            console(info_report("REPORT.TXT", {{"REPORT01.spt", 6}}) + prompt("REPORT02.spt") +
+                    info_line("REPORT02.spt", 6) + info_total(12, 2)));
   EXPECT_FALSE(exists("REPORT.TXT"));
 }
 
@@ -158,7 +146,7 @@ TEST_F(SewpartCommandLine, LastFilenameGiven) {
   RunResult r = sewpart({"-f", "A.DAT", "-f", "B.DAT", "REPORT01.spt"});
 
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, console("12 bytes written to file B.DAT\n"));
+  EXPECT_EQ(r.err, console(join_summary(12, "B.DAT")));
   EXPECT_EQ(read_file("B.DAT"), "first second");
   EXPECT_EQ(files(), (std::vector<std::string>{"B.DAT", "REPORT01.spt", "REPORT02.spt"}));
 }
@@ -167,10 +155,8 @@ TEST_F(SewpartCommandLine, ValueOfFilenameIsNotReadAsAnOption) {
   RunResult r = sewpart({"-filename", "-info", "REPORT01.spt"});
 
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, console("Using buffer size of 32768 bytes.\n"
-                           "Reading data from REPORT01.spt.....6 bytes\n"
-                           "Reading data from REPORT02.spt.....6 bytes\n"));
-  EXPECT_EQ(r.err, console("12 bytes written to file -info\n"));
+  EXPECT_EQ(r.out, console(kUsingBuffer + reading("REPORT01.spt", 6) + reading("REPORT02.spt", 6)));
+  EXPECT_EQ(r.err, console(join_summary(12, "-info")));
   EXPECT_EQ(read_file("-info"), "first second");
   EXPECT_FALSE(exists("REPORT.TXT"));
 }
@@ -212,9 +198,7 @@ INSTANTIATE_TEST_SUITE_P(Requests, SewpartHelpRequest,
                                            HelpCase{"ShortH", "-h", false},
                                            HelpCase{"QuestionMark", "-?", false},
                                            HelpCase{"Version", "--version", true}),
-                         [](const ::testing::TestParamInfo<HelpCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         CaseName());
 
 // Among other arguments --version is the first part's path, as it always was.
 TEST_F(SewpartCommandLine, VersionAfterAnOptionIsThePathOfTheFirstPart) {

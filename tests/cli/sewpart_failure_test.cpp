@@ -48,12 +48,7 @@ TEST_P(SewpartBadFirstPart, NoSplitHeaderAndOutputUntouched) {
 
   for (const bool information : {false, true}) {
     SCOPED_TRACE(information ? "-info" : "joining");
-    std::vector<std::string> arguments = {"REPORT01.spt"};
-    if (information) {
-      arguments.insert(arguments.begin(), "-info");
-    }
-
-    RunResult r = sewpart(arguments);
+    RunResult r = sewpart(with_info(information, {"REPORT01.spt"}));
 
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
@@ -79,9 +74,7 @@ const FirstPartCase kBadFirstParts[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SewpartBadFirstPart, ::testing::ValuesIn(kBadFirstParts),
-                         [](const ::testing::TestParamInfo<FirstPartCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         CaseName());
 
 // Part 02 that fails its header check: the join is refused before the output file is created
 // or emptied, so an existing file of the output's name keeps its contents.
@@ -103,7 +96,7 @@ TEST_P(SewpartBadLaterPart, RefusedBeforeTheOutputIsTouched) {
   RunResult r = sewpart({"REPORT01.spt"});
 
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, console("Using buffer size of 32768 bytes.\n"));
+  EXPECT_EQ(r.out, console(kUsingBuffer));
   EXPECT_EQ(r.err, console(c.message));
   EXPECT_EQ(read_file("REPORT.TXT"), "older and longer contents");
   EXPECT_EQ(read_file("REPORT02.spt"), c.bytes);
@@ -117,9 +110,7 @@ TEST_P(SewpartBadLaterPart, RefusedInTheReportAfterPart01Line) {
   RunResult r = sewpart({"-info", "REPORT01.spt"});
 
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, console("\n\nInformation :\n\n"
-                           "    Output filename is REPORT.TXT\n"
-                           "    REPORT01.spt...4 bytes\n"));
+  EXPECT_EQ(r.out, console(info_report("REPORT.TXT", {{"REPORT01.spt", 4}})));
   EXPECT_EQ(r.err, console(c.message));
   EXPECT_FALSE(exists("REPORT.TXT"));
 }
@@ -150,9 +141,7 @@ const LaterPartCase kBadLaterParts[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SewpartBadLaterPart, ::testing::ValuesIn(kBadLaterParts),
-                         [](const ::testing::TestParamInfo<LaterPartCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         CaseName());
 
 TEST_F(SewpartFailure, MissingPart02LeavesTheExistingOutputUntouched) {
   write_file("REPORT01.spt", kPart01);
@@ -161,7 +150,7 @@ TEST_F(SewpartFailure, MissingPart02LeavesTheExistingOutputUntouched) {
   RunResult r = sewpart({"REPORT01.spt"});
 
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, console("Using buffer size of 32768 bytes.\n"));
+  EXPECT_EQ(r.out, console(kUsingBuffer));
   EXPECT_EQ(r.err, console("Fatal error opening REPORT02.spt for input.\n"));
   EXPECT_EQ(read_file("REPORT.TXT"), std::string(1000, 'o'));
 }
@@ -184,12 +173,7 @@ TEST_P(SewpartMissingFirstPart, NothingIsCreated) {
   make_directory("DIR01.spt");
   for (const std::string first : {"NOSUCH01.spt", "DIR01.spt", "nodir/REPORT01.spt"}) {
     SCOPED_TRACE(first);
-    std::vector<std::string> arguments = {first};
-    if (GetParam()) {
-      arguments.insert(arguments.begin(), "-info");
-    }
-
-    RunResult r = sewpart(arguments);
+    RunResult r = sewpart(with_info(GetParam(), {first}));
 
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
@@ -199,9 +183,7 @@ TEST_P(SewpartMissingFirstPart, NothingIsCreated) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SewpartMissingFirstPart, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "Info" : "Join");
-                         });
+                         YesNoCaseName("Info", "Join"));
 
 // A stored name that is not a plain file name in the current directory would write elsewhere:
 // refused before anything is created, unless the user names the output file.
@@ -246,7 +228,7 @@ TEST_P(SewpartStoredName, AcceptedWithFilename) {
   RunResult r = sewpart({"-filename", "OUT.TXT", "REPORT01.spt"});
 
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, console("7 bytes written to file OUT.TXT\n"));
+  EXPECT_EQ(r.err, console(join_summary(7, "OUT.TXT")));
   EXPECT_EQ(read_file("OUT.TXT"), "one,two");
   EXPECT_EQ(files("sub"), std::vector<std::string>{});
 }
@@ -260,10 +242,7 @@ const StoredNameCase kStoredNames[] = {
     {"DotDot", ".."},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, SewpartStoredName, ::testing::ValuesIn(kStoredNames),
-                         [](const ::testing::TestParamInfo<StoredNameCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, SewpartStoredName, ::testing::ValuesIn(kStoredNames), CaseName());
 
 // A count above 99 has no part names: refused before the output is created or truncated, and
 // in the report too.
@@ -278,12 +257,7 @@ TEST_P(SewpartCountAbove99, RefusedBeforeTheOutputIsTouched) {
 
   for (const bool information : {false, true}) {
     SCOPED_TRACE(information ? "-info" : "joining");
-    std::vector<std::string> arguments = {"REPORT01.spt"};
-    if (information) {
-      arguments.insert(arguments.begin(), "-info");
-    }
-
-    RunResult r = sewpart(arguments);
+    RunResult r = sewpart(with_info(information, {"REPORT01.spt"}));
 
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
@@ -322,7 +296,7 @@ TEST_P(SewpartOutputIsPart, RefusedAndThePartIsUntouched) {
   RunResult r = sewpart({"-filename", c.output, "REPORT01.spt"});
 
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, console("Using buffer size of 32768 bytes.\n"));
+  EXPECT_EQ(r.out, console(kUsingBuffer));
   EXPECT_EQ(r.err, console(would_overwrite(c.output, c.part_named)));
   EXPECT_EQ(read_file("REPORT01.spt"), kPart01);
   EXPECT_EQ(read_file("REPORT02.spt"), kPart02);
@@ -339,9 +313,7 @@ const OutputIsPartCase kOutputIsPart[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SewpartOutputIsPart, ::testing::ValuesIn(kOutputIsPart),
-                         [](const ::testing::TestParamInfo<OutputIsPartCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         CaseName());
 
 TEST_F(SewpartFailure, FirstPartUnderAnotherNameAsOutputIsRefused) {
   write_file("REPORTAB.spt", kPart01);
@@ -365,7 +337,7 @@ TEST_F(SewpartFailure, InteractiveOutputThatHoldsAPartIsRefusedBeforeItIsOpened)
   RunResult r = sewpart({"-i", "-filename", "REPORT02.spt", "REPORT01.spt"}, answer_return);
 
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, console("Using buffer size of 32768 bytes.\n"));
+  EXPECT_EQ(r.out, console(kUsingBuffer));
   EXPECT_EQ(r.err, console("Fatal error, output file REPORT02.spt holds a part of the set being "
                            "joined; name another output file with -filename.\n"));
   EXPECT_EQ(read_file("REPORT01.spt"), kPart01);
@@ -378,8 +350,7 @@ TEST_F(SewpartFailure, OutputOnAFullDevice) {
   RunResult r = sewpart({"-filename", "/dev/full", "REPORT01.spt"});
 
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, console("Using buffer size of 32768 bytes.\n"
-                           "Reading data from REPORT01.spt.....4 bytes\n"));
+  EXPECT_EQ(r.out, console(kUsingBuffer + reading("REPORT01.spt", 4)));
   EXPECT_EQ(r.err, console("Fatal error while writing /dev/full\n"));
 }
 
@@ -394,9 +365,7 @@ TEST_F(SewpartFailure, OutputFullInTheMiddleOfAPartKeepsWhatWasWritten) {
   RunResult r = sewpart({"REPORT01.spt"}, six_bytes);
 
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, console("Using buffer size of 32768 bytes.\n"
-                           "Reading data from REPORT01.spt.....4 bytes\n"
-                           "Reading data from REPORT02.spt.....8 bytes\n"));
+  EXPECT_EQ(r.out, console(kUsingBuffer + reading("REPORT01.spt", 4) + reading("REPORT02.spt", 8)));
   EXPECT_EQ(r.err, console("Fatal error while writing REPORT.TXT\n"));
   EXPECT_EQ(read_file("REPORT.TXT"), "one,an");
 }
@@ -430,7 +399,7 @@ TEST_P(SewpartOutputNotCreated, OpenFailureNamesTheOutput) {
   RunResult r = sewpart(arguments);
 
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, console("Using buffer size of 32768 bytes.\n"));
+  EXPECT_EQ(r.out, console(kUsingBuffer));
   EXPECT_EQ(r.err, console("Fatal error opening " + shown + " for output.\n"));
   EXPECT_EQ(files(), (std::vector<std::string>{"REPORT.TXT/", "REPORT01.spt", "REPORT02.spt"}));
 }

@@ -9,6 +9,10 @@
 namespace cli {
 namespace {
 
+// The report's lines on the worked example's set.
+const std::vector<InfoLine> kWorkedExampleParts = {
+    {"REPORT01.spt", 1454059}, {"REPORT02.spt", 1454063}, {"REPORT03.spt", 91878}};
+
 class SewpartInfo : public CliTest {
  protected:
   // Cuts a 3,000,000-byte REPORT.TXT at 1420 K into three parts and removes the source, so that
@@ -31,16 +35,8 @@ TEST_F(SewpartInfo, WorkedExampleReportLineForLine) {
   RunResult r = sewpart({"-info", "REPORT01.spt"});
 
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, console("\n"
-                           "\n"
-                           "Information :\n"
-                           "\n"
-                           "    Output filename is REPORT.TXT\n"
-                           "    REPORT01.spt...1454059 bytes\n"
-                           "    REPORT02.spt...1454063 bytes\n"
-                           "    REPORT03.spt...91878 bytes\n"
-                           "\n"
-                           "Total of 3000000 bytes contained in 3 files.\n"));
+  EXPECT_EQ(r.out,
+            console(info_report("REPORT.TXT", kWorkedExampleParts) + info_total(3000000, 3)));
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(files(), parts);
 }
@@ -51,12 +47,7 @@ TEST_F(SewpartInfo, FilenameValueIsTheReportedOutputAndNothingIsCreated) {
   RunResult r = sewpart({"-inf", "-filename", "NEW.TXT", "REPORT01.spt"});
 
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, console("\n\nInformation :\n\n"
-                           "    Output filename is NEW.TXT\n"
-                           "    REPORT01.spt...1454059 bytes\n"
-                           "    REPORT02.spt...1454063 bytes\n"
-                           "    REPORT03.spt...91878 bytes\n"
-                           "\nTotal of 3000000 bytes contained in 3 files.\n"));
+  EXPECT_EQ(r.out, console(info_report("NEW.TXT", kWorkedExampleParts) + info_total(3000000, 3)));
   EXPECT_FALSE(exists("NEW.TXT"));
   EXPECT_FALSE(exists("REPORT.TXT"));
 }
@@ -77,10 +68,7 @@ TEST_F(SewpartInfo, EmptyFilenameValueFallsBackToTheStoredName) {
   RunResult r = sewpart({"-filename", "", "-info", "REPORT01.spt"});
 
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, console("\n\nInformation :\n\n"
-                           "    Output filename is REPORT.TXT\n"
-                           "    REPORT01.spt...3 bytes\n"
-                           "\nTotal of 3 bytes contained in 1 files.\n"));
+  EXPECT_EQ(r.out, console(info_report("REPORT.TXT", {{"REPORT01.spt", 3}}) + info_total(3, 1)));
 }
 
 TEST_F(SewpartInfo, PartsInAnotherDirectoryAreNamedWithIt) {
@@ -91,11 +79,9 @@ TEST_F(SewpartInfo, PartsInAnotherDirectoryAreNamedWithIt) {
   RunResult r = sewpart({"-info", "parts/REPORT01.spt"});
 
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, console("\n\nInformation :\n\n"
-                           "    Output filename is REPORT.TXT\n"
-                           "    parts/REPORT01.spt...4 bytes\n"
-                           "    parts/REPORT02.spt...2 bytes\n"
-                           "\nTotal of 6 bytes contained in 2 files.\n"));
+  EXPECT_EQ(r.out, console(info_report("REPORT.TXT",
+                                       {{"parts/REPORT01.spt", 4}, {"parts/REPORT02.spt", 2}}) +
+                           info_total(6, 2)));
   EXPECT_EQ(files(), (std::vector<std::string>{"parts/"}));
 }
 
@@ -138,10 +124,7 @@ const CountCase kCountCases[] = {
     {"WouldWrap16BitToMinus1", "65535", "65535", kAbove99},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, SewpartInfoCount, ::testing::ValuesIn(kCountCases),
-                         [](const ::testing::TestParamInfo<CountCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, SewpartInfoCount, ::testing::ValuesIn(kCountCases), CaseName());
 
 TEST_F(SewpartInfo, CountTwoOnASetOfThreeReportsTwoParts) {
   write_file("REPORT01.spt", "Split:REPORT.TXT=2=0|aaaa");
@@ -151,11 +134,8 @@ TEST_F(SewpartInfo, CountTwoOnASetOfThreeReportsTwoParts) {
   RunResult r = sewpart({"-info", "REPORT01.spt"});
 
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, console("\n\nInformation :\n\n"
-                           "    Output filename is REPORT.TXT\n"
-                           "    REPORT01.spt...4 bytes\n"
-                           "    REPORT02.spt...3 bytes\n"
-                           "\nTotal of 7 bytes contained in 2 files.\n"));
+  EXPECT_EQ(r.out, console(info_report("REPORT.TXT", {{"REPORT01.spt", 4}, {"REPORT02.spt", 3}}) +
+                           info_total(7, 2)));
 }
 
 TEST_F(SewpartInfo, FailureAtALaterPartKeepsTheLinesAlreadyPrinted) {
@@ -166,10 +146,7 @@ TEST_F(SewpartInfo, FailureAtALaterPartKeepsTheLinesAlreadyPrinted) {
   RunResult r = sewpart({"-info", "REPORT01.spt"});
 
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, console("\n\nInformation :\n\n"
-                           "    Output filename is REPORT.TXT\n"
-                           "    REPORT01.spt...4 bytes\n"
-                           "    REPORT02.spt...8 bytes\n"));
+  EXPECT_EQ(r.out, console(info_report("REPORT.TXT", {{"REPORT01.spt", 4}, {"REPORT02.spt", 8}})));
   EXPECT_EQ(r.err, console("Fatal error opening REPORT03.spt for input.\n"));
   EXPECT_FALSE(exists("REPORT.TXT"));
 }

@@ -31,12 +31,8 @@ class SewpartJoin : public CliTest {
   }
 
   static std::string three_part_progress(const std::string& directory) {
-    return console(
-        "Using buffer size of 32768 bytes.\n"
-        "Reading data from " +
-        directory + "REPORT01.spt.....4 bytes\n" + "Reading data from " + directory +
-        "REPORT02.spt.....8 bytes\n" + "Reading data from " + directory +
-        "REPORT03.spt.....5 bytes\n");
+    return console(kUsingBuffer + reading(directory + "REPORT01.spt", 4) +
+                   reading(directory + "REPORT02.spt", 8) + reading(directory + "REPORT03.spt", 5));
   }
 };
 
@@ -49,11 +45,9 @@ TEST_F(SewpartJoin, WorkedExampleRebuildsTheReport) {
   RunResult r = sewpart({"REPORT01.spt"});
 
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, console("Using buffer size of 32768 bytes.\n"
-                           "Reading data from REPORT01.spt.....1454059 bytes\n"
-                           "Reading data from REPORT02.spt.....1454063 bytes\n"
-                           "Reading data from REPORT03.spt.....91878 bytes\n"));
-  EXPECT_EQ(r.err, console("3000000 bytes written to file REPORT.TXT\n"));
+  EXPECT_EQ(r.out, console(kUsingBuffer + reading("REPORT01.spt", 1454059) +
+                           reading("REPORT02.spt", 1454063) + reading("REPORT03.spt", 91878)));
+  EXPECT_EQ(r.err, console(join_summary(3000000, "REPORT.TXT")));
   EXPECT_TRUE(read_file("REPORT.TXT") == source) << "the rebuilt report differs from the source";
   EXPECT_EQ(files(), (std::vector<std::string>{"REPORT.TXT", "REPORT01.spt", "REPORT02.spt",
                                                "REPORT03.spt"}));
@@ -66,7 +60,7 @@ TEST_F(SewpartJoin, FilenameNamesTheRebuiltFile) {
 
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, three_part_progress(""));
-  EXPECT_EQ(r.err, console("17 bytes written to file NEW.TXT\n"));
+  EXPECT_EQ(r.err, console(join_summary(17, "NEW.TXT")));
   EXPECT_EQ(read_file("NEW.TXT"), "one,and two,three");
   EXPECT_FALSE(exists("REPORT.TXT"));
 }
@@ -77,7 +71,7 @@ TEST_F(SewpartJoin, EmptyFilenameValueFallsBackToTheStoredName) {
   RunResult r = sewpart({"-filename", "", "REPORT01.spt"});
 
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, console("17 bytes written to file REPORT.TXT\n"));
+  EXPECT_EQ(r.err, console(join_summary(17, "REPORT.TXT")));
   EXPECT_EQ(read_file("REPORT.TXT"), "one,and two,three");
 }
 
@@ -104,7 +98,7 @@ TEST_P(SewpartFilenameWithDirectory, WritesIntoThatDirectory) {
   RunResult r = sewpart({"-filename", value, "REPORT01.spt"});
 
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, console("17 bytes written to file " + value + "\n"));
+  EXPECT_EQ(r.err, console(join_summary(17, value)));
   EXPECT_EQ(read_file("out/NEW.TXT"), "one,and two,three");
   EXPECT_EQ(files("out"), (std::vector<std::string>{"NEW.TXT"}));
 }
@@ -126,7 +120,7 @@ TEST_P(SewpartPartsElsewhere, OutputGoesToTheCurrentDirectory) {
 
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, three_part_progress(directory));
-  EXPECT_EQ(r.err, console("17 bytes written to file REPORT.TXT\n"));
+  EXPECT_EQ(r.err, console(join_summary(17, "REPORT.TXT")));
   EXPECT_EQ(read_file("REPORT.TXT"), "one,and two,three");
   EXPECT_EQ(files(), (std::vector<std::string>{"REPORT.TXT", "parts/"}));
   EXPECT_EQ(files("parts"),
@@ -144,10 +138,8 @@ TEST_F(SewpartJoin, FirstPartUnderAnotherNameIsReadButNamedAsPart01) {
   RunResult r = sewpart({"REPORTAB.spt"});
 
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, console("Using buffer size of 32768 bytes.\n"
-                           "Reading data from REPORT01.spt.....8 bytes\n"
-                           "Reading data from REPORT02.spt.....8 bytes\n"));
-  EXPECT_EQ(r.err, console("16 bytes written to file REPORT.TXT\n"));
+  EXPECT_EQ(r.out, console(kUsingBuffer + reading("REPORT01.spt", 8) + reading("REPORT02.spt", 8)));
+  EXPECT_EQ(r.err, console(join_summary(16, "REPORT.TXT")));
   EXPECT_EQ(read_file("REPORT.TXT"), "from AB,part two");
 }
 
@@ -187,9 +179,7 @@ const CountNoPartsCase kCountNoPartsCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Counts, SewpartCountNoParts, ::testing::ValuesIn(kCountNoPartsCases),
-                         [](const ::testing::TestParamInfo<CountNoPartsCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         CaseName());
 
 TEST_F(SewpartJoin, CountTwoOnASetOfThreeNeverLooksAtPart03) {
   write_file("REPORT01.spt", first_header("2") + "one,");
@@ -199,10 +189,8 @@ TEST_F(SewpartJoin, CountTwoOnASetOfThreeNeverLooksAtPart03) {
   RunResult r = sewpart({"REPORT01.spt"});
 
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, console("Using buffer size of 32768 bytes.\n"
-                           "Reading data from REPORT01.spt.....4 bytes\n"
-                           "Reading data from REPORT02.spt.....3 bytes\n"));
-  EXPECT_EQ(r.err, console("7 bytes written to file REPORT.TXT\n"));
+  EXPECT_EQ(r.out, console(kUsingBuffer + reading("REPORT01.spt", 4) + reading("REPORT02.spt", 3)));
+  EXPECT_EQ(r.err, console(join_summary(7, "REPORT.TXT")));
   EXPECT_EQ(read_file("REPORT.TXT"), "one,two");
 }
 
@@ -225,7 +213,7 @@ TEST_P(SewpartNumberField, IsAcceptedAsPart2) {
   RunResult r = sewpart({"REPORT01.spt"});
 
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, console("303 bytes written to file REPORT.TXT\n"));
+  EXPECT_EQ(r.err, console(join_summary(303, "REPORT.TXT")));
   EXPECT_EQ(read_file("REPORT.TXT"), one + "two");
 }
 
@@ -242,9 +230,7 @@ const NumberFieldCase kNumberFieldCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SewpartNumberField, ::testing::ValuesIn(kNumberFieldCases),
-                         [](const ::testing::TestParamInfo<NumberFieldCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         CaseName());
 
 class SewpartReservedField : public SewpartJoin,
                              public ::testing::WithParamInterface<const char*> {};
@@ -256,9 +242,7 @@ TEST_P(SewpartReservedField, IsIgnored) {
   RunResult r = sewpart({"REPORT01.spt"});
 
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, console("Using buffer size of 32768 bytes.\n"
-                           "Reading data from REPORT01.spt.....4 bytes\n"
-                           "Reading data from REPORT02.spt.....3 bytes\n"));
+  EXPECT_EQ(r.out, console(kUsingBuffer + reading("REPORT01.spt", 4) + reading("REPORT02.spt", 3)));
   EXPECT_EQ(read_file("REPORT.TXT"), "one,two");
 }
 
@@ -297,11 +281,9 @@ TEST_F(SewpartJoin, PartWithNoDataAddsNothing) {
   RunResult r = sewpart({"REPORT01.spt"});
 
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, console("Using buffer size of 32768 bytes.\n"
-                           "Reading data from REPORT01.spt.....4 bytes\n"
-                           "Reading data from REPORT02.spt.....0 bytes\n"
-                           "Reading data from REPORT03.spt.....5 bytes\n"));
-  EXPECT_EQ(r.err, console("9 bytes written to file REPORT.TXT\n"));
+  EXPECT_EQ(r.out, console(kUsingBuffer + reading("REPORT01.spt", 4) + reading("REPORT02.spt", 0) +
+                           reading("REPORT03.spt", 5)));
+  EXPECT_EQ(r.err, console(join_summary(9, "REPORT.TXT")));
   EXPECT_EQ(read_file("REPORT.TXT"), "one,three");
 }
 
@@ -313,23 +295,21 @@ TEST_F(SewpartJoin, PartDataAroundTheTransferBufferSize) {
     SCOPED_TRACE(size);
     const std::vector<size_t> sizes = {size, size + 4, size};
     std::string expected;
-    std::string progress = "Using buffer size of 32768 bytes.\n";
+    std::string progress = kUsingBuffer;
     for (size_t i = 0; i < sizes.size(); ++i) {
-      const std::string two_digits = "0" + std::to_string(i + 1);
+      const int number = static_cast<int>(i) + 1;
       const std::string data = pattern_bytes(sizes[i], static_cast<uint32_t>(size + i));
-      const std::string header = i == 0 ? first_header("3") : later_header(two_digits);
-      write_file("REPORT" + two_digits + ".spt", header + data);
+      const std::string header = i == 0 ? first_header("3") : later_header(two_digits(number));
+      write_file(part_name("REPORT", number), header + data);
       expected += data;
-      progress += "Reading data from REPORT" + two_digits + ".spt....." + std::to_string(sizes[i]) +
-                  " bytes\n";
+      progress += reading(part_name("REPORT", number), static_cast<int64_t>(sizes[i]));
     }
 
     RunResult r = sewpart({"REPORT01.spt"});
 
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, console(progress));
-    EXPECT_EQ(r.err,
-              console(std::to_string(expected.size()) + " bytes written to file REPORT.TXT\n"));
+    EXPECT_EQ(r.err, console(join_summary(static_cast<int64_t>(expected.size()), "REPORT.TXT")));
     EXPECT_TRUE(read_file("REPORT.TXT") == expected) << "the rebuilt file differs";
   }
 }

@@ -21,15 +21,7 @@
 namespace cli {
 namespace {
 
-// With the default part size of 12288 bytes and the name field REPORT.TXT, part 01 holds 12267
-// data bytes and every later part 12271.
-constexpr size_t kFirstData = 12267;
-constexpr size_t kLaterData = 12271;
 constexpr size_t kReportSize = 30000;
-
-std::string prompt(const std::string& part_name, const std::string& shown_default) {
-  return "Enter path for " + part_name + " (Return for " + shown_default + ") :\n";
-}
 
 // The Wine prefix the programs run in, as Wine chooses it.
 std::string wine_prefix() {
@@ -116,11 +108,7 @@ class MappedDrives : public CliTest {
 
   // The bytes part `number` of the three-part set of REPORT.TXT holds.
   std::string expected_part(int number) const {
-    if (number == 1) {
-      return "Split:REPORT.TXT=3=0|" + source_.substr(0, kFirstData);
-    }
-    const size_t start = kFirstData + kLaterData * static_cast<size_t>(number - 2);
-    return "Sp:REPORT.TXT=0" + std::to_string(number) + "|" + source_.substr(start, kLaterData);
+    return default_size_part("REPORT.TXT", source_, number, 3);
   }
 
   std::string source_;
@@ -139,13 +127,10 @@ TEST_F(MappedDrives, SplitterSpreadsTheSetOverBothDrives) {
   RunResult r = cutpart({"-interactive", "REPORT.TXT"}, input_only("A:\n\nB:\\SETS\n"));
 
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, console("Using file size of 12288 bytes.\nUsing buffer size of 32768 bytes.\n" +
-                           prompt("REPORT01.spt", "current directory") +
-                           "Writing data to A:REPORT01.spt\n" + prompt("REPORT02.spt", "A:") +
-                           "Writing data to A:REPORT02.spt\n" + prompt("REPORT03.spt", "A:") +
-                           "Writing data to B:\\SETS\\REPORT03.spt\n"));
-  EXPECT_EQ(r.err, console("30055 bytes written to 3 files.\nUse : sewpart REPORT01.spt \n"
-                           "to restore file.\n"));
+  EXPECT_EQ(r.out, console(split_head(12288) + prompt("REPORT01.spt") + writing("A:REPORT01.spt") +
+                           prompt("REPORT02.spt", "A:") + writing("A:REPORT02.spt") +
+                           prompt("REPORT03.spt", "A:") + writing("B:\\SETS\\REPORT03.spt")));
+  EXPECT_EQ(r.err, console(split_summary(30055, 3, "REPORT01.spt")));
   EXPECT_EQ(files(), (std::vector<std::string>{"REPORT.TXT", "driveA/", "driveB/"}));
   EXPECT_EQ(files("driveA"), (std::vector<std::string>{"REPORT01.spt", "REPORT02.spt"}));
   EXPECT_EQ(files("driveB/SETS"), (std::vector<std::string>{"REPORT03.spt"}));
@@ -167,13 +152,10 @@ TEST_F(MappedDrives, JoinerReadsTheSetBackFromBothDrives) {
   RunResult r = sewpart({"-interactive", "A:REPORT01.spt"}, input_only("\nB:\\SETS\n"));
 
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, console("Using buffer size of 32768 bytes.\n"
-                           "Reading data from A:REPORT01.spt.....12267 bytes\n" +
-                           prompt("REPORT02.spt", "A:") +
-                           "Reading data from A:REPORT02.spt.....12271 bytes\n" +
-                           prompt("REPORT03.spt", "A:") +
-                           "Reading data from B:\\SETS\\REPORT03.spt.....5462 bytes\n"));
-  EXPECT_EQ(r.err, console("30000 bytes written to file REPORT.TXT\n"));
+  EXPECT_EQ(r.out, console(kUsingBuffer + reading("A:REPORT01.spt", 12267) +
+                           prompt("REPORT02.spt", "A:") + reading("A:REPORT02.spt", 12271) +
+                           prompt("REPORT03.spt", "A:") + reading("B:\\SETS\\REPORT03.spt", 5462)));
+  EXPECT_EQ(r.err, console(join_summary(30000, "REPORT.TXT")));
   EXPECT_TRUE(read_file("REPORT.TXT") == source_) << "the rebuilt file differs from the source";
   EXPECT_EQ(files("driveA"), (std::vector<std::string>{"REPORT01.spt", "REPORT02.spt"}));
 }
@@ -186,21 +168,14 @@ TEST_F(MappedDrives, PathOptionWritesOntoTheDrivesRoot) {
   RunResult r = cutpart({"-path", "A:", "LETTER.DOC"});
 
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, console("Using file size of 12288 bytes.\n"
-                           "Using buffer size of 32768 bytes.\n"
-                           "Writing data to A:\\LETTER01.spt\n"
-                           "Writing data to A:\\LETTER02.spt\n"
-                           "Writing data to A:\\LETTER03.spt\n"));
-  EXPECT_EQ(r.err, console("24594 bytes written to 3 files.\n"
-                           "Use : sewpart LETTER01.spt \n"
-                           "to restore file.\n"));
+  EXPECT_EQ(r.out, console(split_head(12288) + writing("A:\\LETTER01.spt") +
+                           writing("A:\\LETTER02.spt") + writing("A:\\LETTER03.spt")));
+  EXPECT_EQ(r.err, console(split_summary(24594, 3, "LETTER01.spt")));
   EXPECT_EQ(files("driveA"),
             (std::vector<std::string>{"LETTER01.spt", "LETTER02.spt", "LETTER03.spt"}));
-  EXPECT_TRUE(read_file("driveA/LETTER01.spt") == "Split:LETTER.DOC=3=0|" + letter.substr(0, 12267))
-      << "part 01 differs";
-  EXPECT_TRUE(read_file("driveA/LETTER02.spt") == "Sp:LETTER.DOC=02|" + letter.substr(12267, 12271))
-      << "part 02 differs";
-  EXPECT_EQ(read_file("driveA/LETTER03.spt"), "Sp:LETTER.DOC=03|" + letter.substr(24538));
+  EXPECT_TRUE(read_file("driveA/LETTER01.spt") == letter_part(letter, 1)) << "part 01 differs";
+  EXPECT_TRUE(read_file("driveA/LETTER02.spt") == letter_part(letter, 2)) << "part 02 differs";
+  EXPECT_EQ(read_file("driveA/LETTER03.spt"), letter_part(letter, 3));
 }
 
 }  // namespace

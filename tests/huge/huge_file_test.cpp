@@ -116,11 +116,6 @@ int64_t first_difference(const std::string& a, const std::string& b) {
   return position;
 }
 
-std::string two_digits(int number) {
-  return std::string(1, static_cast<char>('0' + number / 10)) +
-         static_cast<char>('0' + number % 10);
-}
-
 // The set the splitter must write for a source of `size` bytes named `name_field`, worked out
 // here from the header lengths: its part count and the size of each part file.
 struct ExpectedSet {
@@ -213,33 +208,32 @@ TEST_F(HugeFile, ThreeGiBSplitsAtTheLargestPartSizeAndJoinsBackIdentical) {
 
   RunResult split = run(cutpart_program(), {"-filesize", "32767", "HUGE.BIN"}, dir_);
 
-  std::string split_out = "Using file size of 33553408 bytes.\nUsing buffer size of 32768 bytes.\n";
+  std::string split_out = split_head(33553408);
   std::vector<std::string> expected_files = {"HUGE.BIN"};
   int64_t total_written = 0;
   for (int number = 1; number <= set.count; ++number) {
-    const std::string name = "HUGE" + two_digits(number) + ".spt";
-    split_out += "Writing data to " + name + "\n";
+    const std::string name = part_name("HUGE", number);
+    split_out += writing(name);
     expected_files.push_back(name);
     total_written += set.part_file_sizes[static_cast<size_t>(number - 1)];
   }
   EXPECT_EQ(split.status, 1);
   EXPECT_EQ(split.out, console(split_out));
-  EXPECT_EQ(split.err, console(std::to_string(total_written) + " bytes written to 97 files.\n" +
-                               "Use : sewpart HUGE01.spt \nto restore file.\n"));
+  EXPECT_EQ(split.err, console(split_summary(total_written, 97, "HUGE01.spt")));
   ASSERT_EQ(files(), expected_files);
   for (int number = 1; number <= set.count; ++number) {
-    const std::string name = "HUGE" + two_digits(number) + ".spt";
+    const std::string name = part_name("HUGE", number);
     EXPECT_EQ(file_size(path(name)), set.part_file_sizes[static_cast<size_t>(number - 1)]) << name;
   }
 
   RunResult info = run(sewpart_program(), {"-info", "HUGE01.spt"}, dir_);
 
-  std::string info_out = "\n\nInformation :\n\n    Output filename is HUGE.BIN\n";
+  std::vector<InfoLine> info_lines;
   for (int number = 1; number <= set.count; ++number) {
-    info_out += "    HUGE" + two_digits(number) + ".spt..." +
-                std::to_string(set.data_sizes[static_cast<size_t>(number - 1)]) + " bytes\n";
+    info_lines.push_back(
+        {part_name("HUGE", number), set.data_sizes[static_cast<size_t>(number - 1)]});
   }
-  info_out += "\nTotal of 3221226473 bytes contained in 97 files.\n";
+  const std::string info_out = info_report("HUGE.BIN", info_lines) + info_total(3221226473, 97);
   EXPECT_EQ(info.status, 0);
   EXPECT_EQ(info.out, console(info_out));
   EXPECT_EQ(info.err, "");
@@ -248,14 +242,13 @@ TEST_F(HugeFile, ThreeGiBSplitsAtTheLargestPartSizeAndJoinsBackIdentical) {
 
   RunResult join = run(sewpart_program(), {"HUGE01.spt"}, dir_);
 
-  std::string join_out = "Using buffer size of 32768 bytes.\n";
+  std::string join_out = kUsingBuffer;
   for (int number = 1; number <= set.count; ++number) {
-    join_out += "Reading data from HUGE" + two_digits(number) + ".spt....." +
-                std::to_string(set.data_sizes[static_cast<size_t>(number - 1)]) + " bytes\n";
+    join_out += reading(part_name("HUGE", number), set.data_sizes[static_cast<size_t>(number - 1)]);
   }
   EXPECT_EQ(join.status, 0);
   EXPECT_EQ(join.out, console(join_out));
-  EXPECT_EQ(join.err, console("3221226473 bytes written to file HUGE.BIN\n"));
+  EXPECT_EQ(join.err, console(join_summary(3221226473, "HUGE.BIN")));
   EXPECT_EQ(file_size(path("HUGE.BIN")), kThreeGiBSource);
   EXPECT_EQ(first_difference(path("HUGE.BIN"), path("original.bin")), -1)
       << "the rebuilt file must be the source, byte for byte";
@@ -272,8 +265,7 @@ TEST_F(HugeFile, FourAndAHalfGiBIsRefusedBeforeAnyPartIsWritten) {
   RunResult r = run(cutpart_program(), {"-filesize", "32767", "HUGE.BIN"}, dir_);
 
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out,
-            console("Using file size of 33553408 bytes.\nUsing buffer size of 32768 bytes.\n"));
+  EXPECT_EQ(r.out, console(split_head(33553408)));
   // 99 parts of 33553408 bytes, less "Split:HUGE.BIN=99=0|" and 98 times "Sp:HUGE.BIN=02|".
   EXPECT_EQ(r.err, console("Fatal error, HUGE.BIN would need 145 parts, more than the 99 a set "
                            "can hold, and it is larger than the largest set can hold (3321785902 "
@@ -299,18 +291,16 @@ TEST_F(HugeFile, TwoPartsOfTwoAndAHalfGiBJoinIntoFiveGiB) {
   RunResult info = run(sewpart_program(), {"-info", "BIG01.spt"}, dir_);
 
   EXPECT_EQ(info.status, 0);
-  EXPECT_EQ(info.out, console("\n\nInformation :\n\n    Output filename is BIG.DAT\n"
-                              "    BIG01.spt...2684354560 bytes\n"
-                              "    BIG02.spt...2684354560 bytes\n"
-                              "\nTotal of 5368709120 bytes contained in 2 files.\n"));
+  EXPECT_EQ(info.out,
+            console(info_report("BIG.DAT", {{"BIG01.spt", 2684354560}, {"BIG02.spt", 2684354560}}) +
+                    info_total(5368709120, 2)));
 
   RunResult join = run(sewpart_program(), {"BIG01.spt"}, dir_);
 
   EXPECT_EQ(join.status, 0);
-  EXPECT_EQ(join.out, console("Using buffer size of 32768 bytes.\n"
-                              "Reading data from BIG01.spt.....2684354560 bytes\n"
-                              "Reading data from BIG02.spt.....2684354560 bytes\n"));
-  EXPECT_EQ(join.err, console("5368709120 bytes written to file BIG.DAT\n"));
+  EXPECT_EQ(join.out, console(kUsingBuffer + reading("BIG01.spt", 2684354560) +
+                              reading("BIG02.spt", 2684354560)));
+  EXPECT_EQ(join.err, console(join_summary(5368709120, "BIG.DAT")));
   EXPECT_EQ(file_size(path("BIG.DAT")), kSize);
   EXPECT_EQ(first_difference(path("BIG.DAT"), path("original.bin")), -1)
       << "the rebuilt file must be the source, byte for byte";
