@@ -109,7 +109,8 @@ median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]
 
 # Runs the labelled commands ("label<TAB>command" lines in file $2) in rounds in directory $1,
 # cleaning with $3 before each run; in the cold state the caches are dropped after the clean.
-# Writes "label cpu wall" medians to $4, the first line's command being the peer.
+# Writes "label cpu wall least_cpu most_cpu" to $5 (medians, and the spread of the CPU), the
+# first line's command being the peer.
 run_rounds() {
   local dir=$1 list=$2 clean=$3 state=$4 medians=$5
   local samples="$work/samples" count round
@@ -133,20 +134,22 @@ run_rounds() {
   (cd "$dir" && eval "$clean")
   : >"$medians"
   while IFS=$'\t' read -r label _; do
-    local cpu wall
+    local cpu wall least most
     cpu=$(awk -v l="$label" '$1 == l { print $2 }' "$samples" | median)
     wall=$(awk -v l="$label" '$1 == l { print $3 }' "$samples" | median)
-    echo "$label $cpu $wall" >>"$medians"
+    least=$(awk -v l="$label" '$1 == l { print $2 }' "$samples" | sort -g | head -n 1)
+    most=$(awk -v l="$label" '$1 == l { print $2 }' "$samples" | sort -g | tail -n 1)
+    echo "$label $cpu $wall $least $most" >>"$medians"
   done <"$list"
 }
 
 # A Markdown table of the medians in $1 with the ratios to its first line.
 table_of() {
-  echo "| command | CPU | wall | CPU / peer | wall / peer |"
-  echo "|---|---:|---:|---:|---:|"
+  echo "| command | CPU | wall | CPU / peer | wall / peer | CPU least-most |"
+  echo "|---|---:|---:|---:|---:|---:|"
   awk 'NR == 1 { pc = $2; pw = $3 }
-    { printf "| %s | %.1f ms | %.1f ms | %.2f | %.2f |\n", $1, $2 * 1000, $3 * 1000,
-      $2 / pc, $3 / pw }' "$1"
+    { printf "| %s | %.1f ms | %.1f ms | %.2f | %.2f | %.0f-%.0f ms |\n", $1, $2 * 1000,
+      $3 * 1000, $2 / pc, $3 / pw, $4 * 1000, $5 * 1000 }' "$1"
 }
 
 # With "sync" the command ends by writing its outputs back (cold runs count the writeback).
