@@ -145,10 +145,20 @@ KernelCopy copy_range(int from, int to, int64_t count) {
   return copy;
 }
 
-// The pipe that splice_copy moves data through, and the smallest one worth it: through a pipe
-// of the default 16 pages splice costs what copy_file_range costs.
+// The pipe that splice_copy moves data through.
 constexpr int kSplicePipeBytes = 1 << 20;
-constexpr int kSmallestUsefulPipeBytes = 256 << 10;
+
+// What copy_file_range moves per write where it copies through the kernel's own pipe: 16 pages.
+// A copy no larger is one write either way, and a pipe of our own only adds its set-up; a pipe
+// of the same size moves data at the same cost (measured: bench/results.md), and one four times
+// as large is the smallest worth it.
+int64_t copy_range_write_bytes() {
+  static const int64_t bytes = [] {
+    const long page = ::sysconf(_SC_PAGESIZE);
+    return int64_t{16} * (page > 0 ? page : 4096);
+  }();
+  return bytes;
+}
 
 // True when `fd` is a regular file on a file system where splice_copy is the faster copy.
 // A part's data start right after its header, a few bytes into the part, so no copy to or from
@@ -182,7 +192,7 @@ bool splice_pays_on(int fd) {
 }
 
 // A pipe of kSplicePipeBytes, closed when it goes; not usable when the host gives none of at
-// least kSmallestUsefulPipeBytes.
+// least four times copy_range_write_bytes() (on hosts with large pages, 1 MiB is not enough).
 class SplicePipe {
  public:
   SplicePipe() {
@@ -206,7 +216,7 @@ class SplicePipe {
   SplicePipe& operator=(const SplicePipe&) = delete;
 
   bool is_usable() const {
-    return capacity_ >= kSmallestUsefulPipeBytes;
+    return capacity_ >= 4 * copy_range_write_bytes();
   }
   int read_end() const {
     return read_end_;
@@ -478,7 +488,7 @@ int64_t File::copy_to(File& target, int64_t count) {
   const int from = fd_of(handle_);
   const int to = fd_of(target.handle_);
   KernelCopy copy;
-  if (splice_pays_on(from) && splice_pays_on(to)) {
+  if (count > copy_range_write_bytes() && splice_pays_on(from) && splice_pays_on(to)) {
     copy = splice_copy(from, to, count);
   }
   if (!copy.failed() && copy.moved < count) {
