@@ -19,6 +19,9 @@
 #                        before/after table
 #   --dir DIR            where the files go (default: $TMPDIR or /tmp)
 #   --out FILE           where the Markdown tables go (default: standard output only)
+#   --pause S            seconds of rest after the clean-up (and the dropping of the caches),
+#                        before each run (default 0; on a virtual machine that hands freed memory
+#                        back to its host, a few seconds keep that work out of the next run)
 # Timing: perf stat (task-clock = CPU of the command and its children; duration_time = wall).
 set -euo pipefail
 
@@ -33,6 +36,7 @@ bin_dir=""
 before_dir=""
 work_parent=${TMPDIR:-/tmp}
 out=""
+pause=0
 
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -47,7 +51,8 @@ while [ $# -gt 0 ]; do
     --before) before_dir=$(cd "$2" && pwd); shift ;;
     --dir) work_parent=$2; shift ;;
     --out) out=$2; shift ;;
-    -h | --help) sed -n '2,22p' "$0"; exit 0 ;;
+    --pause) pause=$2; shift ;;
+    -h | --help) sed -n '2,25p' "$0"; exit 0 ;;
     *) echo "bench/copy_ways.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
   shift
@@ -125,6 +130,7 @@ run_rounds() {
       command=${line#*$'\t'}
       (cd "$dir" && eval "$clean") && sync
       [ "$state" = cold ] && echo 3 >/proc/sys/vm/drop_caches
+      sleep "$pause"
       timing=$(time_once "$dir" "$command")
       [ "$round" -gt 0 ] && echo "$label $timing" >>"$samples"
     done

@@ -16,6 +16,9 @@
 #   --bin DIR               take cutpart and sewpart from DIR instead of building them
 #   --dir DIR               where the temporary files go (default: $TMPDIR or /tmp)
 #   --results FILE          where the results go (default bench/results.md; --smoke: none)
+#   --pause S               seconds of rest after removing the outputs, before each run (default
+#                           0; on a virtual machine that hands freed memory back to its host, a
+#                           few seconds keep that work out of the next run)
 # Needs hyperfine and GNU time (/usr/bin/time); installs them with apt-get when missing and
 # allowed to.
 set -euo pipefail
@@ -26,6 +29,7 @@ runs=11
 part_k=32767
 bin_dir=""
 work_parent=${TMPDIR:-/tmp}
+pause=0
 results="$repo/bench/results.md"
 smoke=0
 
@@ -37,8 +41,9 @@ while [ $# -gt 0 ]; do
     --part-k) part_k=$2; shift ;;
     --bin) bin_dir=$(cd "$2" && pwd); shift ;;
     --dir) work_parent=$2; shift ;;
+    --pause) pause=$2; shift ;;
     --results) results=$2; shift ;;
-    -h | --help) sed -n '2,20p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,23p' "$0"; exit 0 ;;
     *) echo "bench/run.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
   shift
@@ -123,7 +128,7 @@ compare() {
   for ((i = 0; i <= runs; i++)); do  # run 0 is a warm-up and is not counted
     for order in ours peer; do
       [ $((i % 2)) -eq 1 ] && order=$([ "$order" = ours ] && echo peer || echo ours)
-      (cd "$dir" && eval "$clean") && sync
+      (cd "$dir" && eval "$clean") && sync && sleep "$pause"
       if [ "$order" = ours ]; then
         line=$(time_once "$dir" "$ours_out" "$ours")
       else
@@ -221,7 +226,8 @@ report() {
   echo "- Peers: $(split --version | head -n 1), $(cat --version | head -n 1), hyperfine" \
     "$(hyperfine --version | awk '{ print $2 }')"
   echo "- Method: each pair of commands ran alternately, one run each, $runs measured pairs" \
-    "after one warm-up pair, outputs removed before every run; the source and the parts" \
+    "after one warm-up pair, outputs removed before every run$([ "$pause" = 0 ] ||
+      echo " and $pause s of rest after that"); the source and the parts" \
     "were in the page cache. Medians; ratio = ours / peer (below 1.00: ours is faster)."
   echo
   echo "| file | ours | peer | measure | ours | peer | ours/peer |"
