@@ -12,16 +12,14 @@
 #                        (caches dropped before every run, the run ends with sync of its outputs)
 #   --modes "..."        "join" and/or "split" (default both)
 #   --ways "..."         only these ways of copy_ways (labels as in the tables; default all)
-#   --runs N             measured rounds (default 11), after one warm-up round
+#   --runs N             measured rounds (default 11)
+#   --warmup N           unmeasured rounds before them (default 3; see run_rounds)
 #   --part-k K           part size in K (default 32767, the largest; --smoke: 1024)
 #   --bin DIR            cutpart and sewpart from DIR (default: a Release build in build-bench/)
 #   --before DIR         also time the cutpart and sewpart in DIR (an older build), for a
 #                        before/after table
 #   --dir DIR            where the files go (default: $TMPDIR or /tmp)
 #   --out FILE           where the Markdown tables go (default: standard output only)
-#   --pause S            seconds of rest after the clean-up (and the dropping of the caches),
-#                        before each run (default 0; on a virtual machine that hands freed memory
-#                        back to its host, a few seconds keep that work out of the next run)
 # Timing: perf stat (task-clock = CPU of the command and its children; duration_time = wall).
 set -euo pipefail
 
@@ -36,7 +34,7 @@ bin_dir=""
 before_dir=""
 work_parent=${TMPDIR:-/tmp}
 out=""
-pause=0
+warmup=3
 
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -51,8 +49,8 @@ while [ $# -gt 0 ]; do
     --before) before_dir=$(cd "$2" && pwd); shift ;;
     --dir) work_parent=$2; shift ;;
     --out) out=$2; shift ;;
-    --pause) pause=$2; shift ;;
-    -h | --help) sed -n '2,25p' "$0"; exit 0 ;;
+    --warmup) warmup=$2; shift ;;
+    -h | --help) sed -n '2,23p' "$0"; exit 0 ;;
     *) echo "bench/copy_ways.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
   shift
@@ -121,7 +119,9 @@ run_rounds() {
   local samples="$work/samples" count round
   : >"$samples"
   count=$(wc -l <"$list")
-  for ((round = 0; round <= runs; round++)); do  # round 0 warms up and is not counted
+  # Rounds up to 0 warm up and are not counted: on a virtual machine whose host backs memory only
+  # when it is first touched, the first large writes after the files were made pay for that.
+  for ((round = 1 - warmup; round <= runs; round++)); do
     local index
     for index in $(shuf -i 1-"$count"); do
       local line label command timing
@@ -130,7 +130,6 @@ run_rounds() {
       command=${line#*$'\t'}
       (cd "$dir" && eval "$clean") && sync
       [ "$state" = cold ] && echo 3 >/proc/sys/vm/drop_caches
-      sleep "$pause"
       timing=$(time_once "$dir" "$command")
       [ "$round" -gt 0 ] && echo "$label $timing" >>"$samples"
     done

@@ -16,9 +16,7 @@
 #   --bin DIR               take cutpart and sewpart from DIR instead of building them
 #   --dir DIR               where the temporary files go (default: $TMPDIR or /tmp)
 #   --results FILE          where the results go (default bench/results.md; --smoke: none)
-#   --pause S               seconds of rest after removing the outputs, before each run (default
-#                           0; on a virtual machine that hands freed memory back to its host, a
-#                           few seconds keep that work out of the next run)
+#   --warmup N              unmeasured pairs before the measured ones (default 3; see compare)
 # Needs hyperfine and GNU time (/usr/bin/time); installs them with apt-get when missing and
 # allowed to.
 set -euo pipefail
@@ -29,7 +27,7 @@ runs=11
 part_k=32767
 bin_dir=""
 work_parent=${TMPDIR:-/tmp}
-pause=0
+warmup=3
 results="$repo/bench/results.md"
 smoke=0
 
@@ -41,9 +39,9 @@ while [ $# -gt 0 ]; do
     --part-k) part_k=$2; shift ;;
     --bin) bin_dir=$(cd "$2" && pwd); shift ;;
     --dir) work_parent=$2; shift ;;
-    --pause) pause=$2; shift ;;
+    --warmup) warmup=$2; shift ;;
     --results) results=$2; shift ;;
-    -h | --help) sed -n '2,23p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,21p' "$0"; exit 0 ;;
     *) echo "bench/run.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
   shift
@@ -125,10 +123,15 @@ compare() {
   local samples="$work/samples"
   : >"$samples"
   local i order
-  for ((i = 0; i <= runs; i++)); do  # run 0 is a warm-up and is not counted
+  # Runs up to 0 warm up and are not counted. On a virtual machine whose host backs memory only
+  # when it is first touched (or takes freed memory back), the first runs after the files were
+  # made pay for that: large writes, in page-cache folios of up to 1 MiB, most of all (dd bs=1M
+  # shows it as well as the programs). A few warm-up pairs, and no rest between the runs, keep
+  # it out of the figures.
+  for ((i = 1 - warmup; i <= runs; i++)); do
     for order in ours peer; do
       [ $((i % 2)) -eq 1 ] && order=$([ "$order" = ours ] && echo peer || echo ours)
-      (cd "$dir" && eval "$clean") && sync && sleep "$pause"
+      (cd "$dir" && eval "$clean") && sync
       if [ "$order" = ours ]; then
         line=$(time_once "$dir" "$ours_out" "$ours")
       else
@@ -226,8 +229,7 @@ report() {
   echo "- Peers: $(split --version | head -n 1), $(cat --version | head -n 1), hyperfine" \
     "$(hyperfine --version | awk '{ print $2 }')"
   echo "- Method: each pair of commands ran alternately, one run each, $runs measured pairs" \
-    "after one warm-up pair, outputs removed before every run$([ "$pause" = 0 ] ||
-      echo " and $pause s of rest after that"); the source and the parts" \
+    "after $warmup warm-up pairs, outputs removed before every run; the source and the parts" \
     "were in the page cache. Medians; ratio = ours / peer (below 1.00: ours is faster)."
   echo
   echo "| file | ours | peer | measure | ours | peer | ours/peer |"
