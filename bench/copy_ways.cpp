@@ -11,7 +11,8 @@
 //                                       offset 0, as cat does (the reference in the same program)
 // Options before the mode: --fsync (fsync every output file before closing it), --window BYTES
 // (mmap window, 0 for the whole file), --buffer BYTES (user buffer for read/write ways), --pipe
-// BYTES (pipe size asked for the splice way; the kernel rounds it to pages).
+// BYTES (pipe size asked for the splice way; the kernel rounds it to pages), --drain BYTES (most
+// bytes per splice out of that pipe, so per write: page-cache folios grow with the write).
 //
 // WAY is one of
 //   cfr              copy_file_range from the data's offset (what the programs do)
@@ -50,6 +51,7 @@ struct Options {
   int64_t window = 1 << 20;
   int64_t buffer = 1 << 20;
   int64_t pipe = 1 << 20;
+  int64_t drain = 0;  // most bytes per splice out of the pipe; 0: all it holds
 };
 
 [[noreturn]] void die(const char* what, const std::string& detail) {
@@ -136,8 +138,9 @@ void way_splice(int from, int64_t offset, int to, int64_t count, const Options& 
     }
     count -= filled;
     while (filled > 0) {
-      const ssize_t drained = ::splice(pipe_ends[0], nullptr, to, nullptr,
-                                       static_cast<size_t>(filled), SPLICE_F_MOVE | SPLICE_F_MORE);
+      const int64_t ask = options.drain > 0 && options.drain < filled ? options.drain : filled;
+      const ssize_t drained = ::splice(pipe_ends[0], nullptr, to, nullptr, static_cast<size_t>(ask),
+                                       SPLICE_F_MOVE | SPLICE_F_MORE);
       if (drained <= 0) {
         die("splice out", "");
       }
@@ -342,6 +345,7 @@ int run_split(const std::string& way, const std::string& source, int64_t part_by
 int usage() {
   std::fprintf(stderr,
                "usage: copy_ways [--fsync] [--window BYTES] [--buffer BYTES] [--pipe BYTES]\n"
+               "                 [--drain BYTES]\n"
                "                 join WAY OUTPUT PART...\n"
                "       copy_ways [options] split WAY SOURCE PART_BYTES HEADER_BYTES\n"
                "       copy_ways [options] cat OUTPUT FILE...\n");
@@ -359,6 +363,8 @@ int main(int argc, char** argv) {
       options.fsync_outputs = true;
     } else if (option == "--window" && at + 1 < argc) {
       options.window = std::atoll(argv[++at]);
+    } else if (option == "--drain" && at + 1 < argc) {
+      options.drain = std::atoll(argv[++at]);
     } else if (option == "--pipe" && at + 1 < argc) {
       options.pipe = std::atoll(argv[++at]);
     } else if (option == "--buffer" && at + 1 < argc) {
