@@ -145,8 +145,12 @@ KernelCopy copy_range(int from, int to, int64_t count) {
   return copy;
 }
 
-// The pipe that splice_copy moves data through.
-constexpr int kSplicePipeBytes = 1 << 20;
+// The pipe that splice_copy moves data through: each write into the target is then up to 256 KiB,
+// where copy_file_range writes 64 KiB at a time. A larger pipe writes faster still while memory
+// is at hand, but its writes fill larger page-cache folios, and on a virtual machine whose host
+// backs memory only at its first touch (or takes freed memory back) those often come from memory
+// the host must back first: a run then costs several times more (bench/results.md).
+constexpr int kSplicePipeBytes = 256 << 10;
 
 // What copy_file_range moves per write where it copies through the kernel's own pipe: 16 pages.
 // A copy no larger is one write either way, and a pipe of our own only adds its set-up; a pipe
@@ -164,11 +168,12 @@ int64_t copy_range_write_bytes() {
 // A part's data start right after its header, a few bytes into the part, so no copy to or from
 // a part starts on a block boundary and none can be a clone: on these local file systems
 // copy_file_range then copies through the kernel's own pipe of 16 pages, one write of at most
-// 64 KiB at a time, and the file system pays its per-write bookkeeping on every one. A 1 MiB
-// pipe pays it sixteen times less often: measured, the join's kernel copy costs about 0.8x the
-// CPU on ext4 and 0.7x on xfs, slightly less on btrfs and tmpfs (bench/results.md). Elsewhere
-// copy_file_range stays: on network and FUSE file systems it may be done by the server, without
-// the data crossing the network, and on others it has not been measured.
+// 64 KiB at a time, and the file system pays its per-write and per-folio bookkeeping on every
+// one. Through a pipe of kSplicePipeBytes it pays it four times less often: measured, the join's
+// kernel copy costs about 0.9x the CPU of copy_file_range on ext4, 0.8x on xfs, 0.95x on btrfs
+// and the same on tmpfs (bench/results.md). Elsewhere copy_file_range stays: on network and
+// FUSE file systems it may be done by the server, without the data crossing the network, and on
+// others it has not been measured.
 bool splice_pays_on(int fd) {
 #if defined(__linux__)
   struct stat st;
@@ -250,7 +255,7 @@ int64_t empty_pipe(const SplicePipe& pipe, int to, int64_t count, KernelCopy& co
   return moved;
 }
 
-// Moves up to `count` bytes from `from`'s position to `to`'s through a pipe of 1 MiB, and
+// Moves up to `count` bytes from `from`'s position to `to`'s through a pipe of its own, and
 // advances both positions by the bytes moved. Bytes taken from the source that did not reach
 // the target are given back: the source's position moves back over them, so that the caller's
 // buffer reads them again; when it cannot, the source is marked failed, never read from the
