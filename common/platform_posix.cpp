@@ -197,7 +197,7 @@ bool splice_pays_on(int fd) {
 }
 
 // A pipe of kSplicePipeBytes, closed when it goes; not usable when the host gives none of at
-// least four times copy_range_write_bytes() (on hosts with large pages, 1 MiB is not enough).
+// least four times copy_range_write_bytes() (on a host with 64 KiB pages none is).
 class SplicePipe {
  public:
   SplicePipe() {
