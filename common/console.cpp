@@ -1,3 +1,4 @@
+// Console output: every message of the programs reaches standard output or standard error here.
 #include "console.h"
 
 #include <cstdarg>
@@ -52,14 +53,12 @@ bool print_err(const char* format, ...) {
   return print_on(platform::ConsoleStream::error, text);
 }
 
-void print_progress(ProgressStream stream, const char* format, ...) {
+void print_progress(platform::ConsoleStream stream, const char* format, ...) {
   va_list args;
   va_start(args, format);
   const std::string text = format_text(format, args);
   va_end(args);
-  print_on(stream == ProgressStream::standard_output ? platform::ConsoleStream::output
-                                                     : platform::ConsoleStream::error,
-           text);
+  print_on(stream, text);
 }
 
 bool standard_output_was_written() {

@@ -4,9 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform.h"
-
-namespace platform {
+#include "console.h"
 
 ConsoleLine read_console_line(std::string& line) {
   std::fflush(stdout);
@@ -46,5 +44,3 @@ ConsoleLine read_console_line(std::string& line) {
   }
   return got_any ? ConsoleLine::read : ConsoleLine::ended;
 }
-
-}  // namespace platform

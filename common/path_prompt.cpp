@@ -3,7 +3,6 @@
 #include <string>
 
 #include "console.h"
-#include "platform.h"
 #include "run_messages.h"
 
 namespace {
@@ -51,12 +50,12 @@ Answer ask_part_directory(const std::string& part_name, std::string& output_dire
         output_directory.empty() ? std::string("current directory") : output_directory;
     print_out("Enter path for %s (Return for %s) :\n", part_name.c_str(), shown_default.c_str());
     std::string line;
-    switch (platform::read_console_line(line)) {
-      case platform::ConsoleLine::read:
+    switch (read_console_line(line)) {
+      case ConsoleLine::read:
         break;
-      case platform::ConsoleLine::ended:
+      case ConsoleLine::ended:
         return Answer::input_ended;
-      case platform::ConsoleLine::failed:
+      case ConsoleLine::failed:
         return Answer::input_unreadable;
     }
     if (apply_path_answer(line, output_directory)) {

@@ -1,4 +1,4 @@
-// The thin layer between the programs and the host: files, file identity, console input and
+// The thin layer between the programs and the host: files, file identity, console output and
 // the host's naming rules. One implementation per host, chosen by the build.
 #pragma once
 
@@ -93,32 +93,18 @@ bool identity_of_path(const std::string& path, FileIdentity& id);
 // it cannot be found (standard output closed).
 bool identity_of_standard_output(FileIdentity& id);
 
-// True when the path names the file of identity `id` (under this or any other name).
-inline bool path_names_file(const std::string& path, const FileIdentity& id) {
-  FileIdentity path_id;
-  return identity_of_path(path, path_id) && path_id == id;
-}
-
 // Prepares the process before anything else runs: a standard descriptor (0, 1, 2) that is
 // closed is opened on the null device, so that no file the run opens takes its number, and
 // SIGPIPE and SIGXFSZ are ignored, so that a write that cannot be done fails as a write and is
 // reported instead of killing the run halfway. False when a closed descriptor cannot be filled.
 bool prepare_process();
 
+// The two console streams the programs write: standard output and standard error.
+enum class ConsoleStream { output, error };
+
 // Writes text on standard output or standard error, whole (a write interrupted by a signal is
 // done again). False when the host refuses it, for example a closed pipe or a full disk.
-enum class ConsoleStream { output, error };
 bool write_console(ConsoleStream stream, const std::string& text);
-
-// What came of reading a line from standard input.
-enum class ConsoleLine { read, ended, failed };
-
-// Reads one line from standard input, without its line end (a carriage return before the line
-// feed is dropped too). Standard output is flushed first, so that a question is seen before the
-// program waits. A read interrupted by a signal is done again. Returns ended when the input
-// ends (or a Ctrl-Z byte comes) before a line, failed when the host reports a read failure;
-// after a Ctrl-Z every later call returns ended.
-ConsoleLine read_console_line(std::string& line);
 
 // True when the path names a symbolic link (the link itself is looked at, not its target).
 bool is_symbolic_link(const std::string& path);

@@ -2,7 +2,9 @@
 
 #include <new>
 
-std::unique_ptr<char[]> allocate_transfer_buffer(ProgressStream progress) {
+#include "console.h"
+
+std::unique_ptr<char[]> allocate_transfer_buffer(platform::ConsoleStream progress) {
   std::unique_ptr<char[]> buffer(new (std::nothrow) char[kTransferBufferSize]);
   if (!buffer) {
     print_err("Fatal error, unable to allocate memory block of %ld bytes\n",

@@ -5,16 +5,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "console.h"
 #include "platform.h"
 
 // Size of the one buffer through which a run moves file data.
 inline constexpr int32_t kTransferBufferSize = 32768;
 
-// Allocates the transfer buffer and prints its size as a progress line. When the memory is
-// refused, prints the fatal message instead and returns null.
-std::unique_ptr<char[]> allocate_transfer_buffer(
-    ProgressStream progress = ProgressStream::standard_output);
+// Allocates the transfer buffer and prints its size as a progress line on `progress`. When the
+// memory is refused, prints the fatal message instead and returns null.
+std::unique_ptr<char[]> allocate_transfer_buffer(platform::ConsoleStream progress);
 
 struct TransferResult {
   int64_t moved = 0;         // bytes that reached the target

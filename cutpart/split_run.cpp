@@ -1,10 +1,12 @@
 #include "split_run.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "console.h"
+#include "exit_status.h"
 #include "part_header.h"
 #include "part_layout.h"
 #include "part_names.h"
@@ -82,76 +84,202 @@ struct KnownPart {
   platform::FileIdentity id;
 };
 
-// Prints the refusal of a part path that names the source, or a part named before it (by file
-// identity, so a link counts); returns false when it names neither. `found` tells whether a
-// file stands at the path, `id` which one.
-bool part_path_clashes(const std::string& part_path, bool found, const platform::FileIdentity& id,
+// What a split carries from one step to the next.
+struct SplitRun {
+  explicit SplitRun(const SplitSettings& run_settings) : settings(run_settings) {}
+
+  const SplitSettings& settings;
+  platform::File source;
+  int64_t source_size = 0;
+  platform::FileIdentity source_id;
+  SourceName names;  // base name cut to six bytes
+  std::string name_field;
+  std::unique_ptr<char[]> buffer;
+  int part_count = 0;
+  std::string first_header;
+  std::string output_directory;  // the prompt may change it between parts
+  int64_t part_size = 0;         // lowered once, for the last part
+  int64_t data_copied = 0;
+  int64_t bytes_written = 0;
+  std::vector<KnownPart> written;
+};
+
+// What opening the source tells the run.
+enum class SourceOpening { to_split, fits_in_one_part, failed };
+
+// Opens the source, tells the part size in use and measures the source. Prints the refusal, or
+// that no split is needed.
+SourceOpening open_source(SplitRun& run) {
+  const std::string& source_path = run.settings.source_path;
+  run.source = platform::File::open_for_reading(source_path);
+  if (!run.source.is_open()) {
+    print_open_for_input_failed(source_path);
+    return SourceOpening::failed;
+  }
+  print_progress(platform::ConsoleStream::output, "Using file size of %ld bytes.\n",
+                 static_cast<long>(run.settings.part_size));
+  run.source_size = run.source.size();
+  if (run.source_size < 0) {
+    print_open_for_input_failed(source_path);
+    return SourceOpening::failed;
+  }
+  if (run.source_size <= run.settings.part_size) {
+    print_err("No need to split file.\n");
+    return SourceOpening::fits_in_one_part;
+  }
+  return SourceOpening::to_split;
+}
+
+// The file that stands at `path`, if there is one.
+std::optional<platform::FileIdentity> file_standing_at(const std::string& path) {
+  platform::FileIdentity id;
+  if (!platform::identity_of_path(path, id)) {
+    return std::nullopt;
+  }
+  return id;
+}
+
+// True when the file standing at the part path, if any, is neither the source nor a part named
+// before it (by file identity, so a link counts). Prints the refusal otherwise.
+bool part_path_is_free(const std::string& part_path,
+                       const std::optional<platform::FileIdentity>& standing,
                        const platform::FileIdentity& source_id,
                        const std::vector<KnownPart>& earlier_parts) {
-  if (!found) {
-    return false;
+  if (!standing) {
+    return true;
   }
-  if (id == source_id) {
+  if (*standing == source_id) {
     print_err(
         "Fatal error, part file %s would overwrite the file being split; rename the file or "
         "write the parts elsewhere with -path.\n",
         part_path.c_str());
-    return true;
+    return false;
   }
   for (const KnownPart& earlier : earlier_parts) {
-    if (earlier.id == id) {
+    if (earlier.id == *standing) {
       print_err(
           "Fatal error, part files %s and %s are one file (a link joins the names); remove "
           "the link or write the parts elsewhere.\n",
           earlier.path.c_str(), part_path.c_str());
-      return true;
-    }
-  }
-  return false;
-}
-
-// Before a run that asks no questions writes its first part: checks every part path of the set
-// against the source and against each other, so that a refusal leaves every file as it was.
-// Prints the refusal and returns false on a clash.
-bool part_paths_are_free(const SplitSettings& settings, const PartSetName& set, int part_count,
-                         const platform::FileIdentity& source_id) {
-  std::vector<KnownPart> standing;
-  for (int number = 1; number <= part_count; ++number) {
-    const std::string path =
-        part_path(settings.output_directory, set, static_cast<int16_t>(number));
-    platform::FileIdentity id;
-    const bool found = platform::identity_of_path(path, id);
-    if (part_path_clashes(path, found, id, source_id, standing)) {
       return false;
-    }
-    if (found) {
-      standing.push_back({path, id});
     }
   }
   return true;
 }
 
-// Writes the header and the data of one part, closes it, and prints the failure if there is
-// one. False when the part was not written in full.
-bool write_part_data(platform::File& part, const std::string& path, const std::string& header,
-                     int64_t part_size, platform::File& source, const std::string& source_path,
-                     char* buffer, int64_t& data_copied) {
+// Before a run that asks no questions writes its first part: checks every part path of the set
+// against the source and against each other, so that a refusal leaves every file as it was.
+// Prints the refusal and returns false on a clash.
+bool part_paths_are_free(const SplitRun& run) {
+  std::vector<KnownPart> standing_parts;
+  for (int number = 1; number <= run.part_count; ++number) {
+    const std::string path =
+        part_path(run.settings.output_directory, run.names.set, static_cast<int16_t>(number));
+    const std::optional<platform::FileIdentity> standing = file_standing_at(path);
+    if (!part_path_is_free(path, standing, run.source_id, standing_parts)) {
+      return false;
+    }
+    if (standing) {
+      standing_parts.push_back({path, *standing});
+    }
+  }
+  return true;
+}
+
+// Prepares the set before its first part is written: the transfer buffer, the part count (or
+// the refusal of a set that could not be written or joined back), part 01's header, the
+// source's identity and, in a run that asks no questions, every part path. Prints the refusal
+// and returns false.
+bool prepare_set(SplitRun& run) {
+  run.names = names_for_source(run.settings.source_path);
+  run.name_field = run.names.name_field();
+  run.buffer = allocate_transfer_buffer(platform::ConsoleStream::output);
+  if (!run.buffer) {
+    return false;
+  }
+  run.part_count = count_parts_or_refuse(run.settings, run.name_field, run.source_size);
+  if (run.part_count == 0) {
+    return false;
+  }
+  run.first_header = build_first_part_header(run.name_field, run.part_count);
+  if (!run.source.identity(run.source_id)) {
+    print_open_for_input_failed(run.settings.source_path);
+    return false;
+  }
+  if (!run.settings.interactive && !part_paths_are_free(run)) {
+    return false;
+  }
+  run.output_directory = run.settings.output_directory;
+  run.part_size = run.settings.part_size;
+  return true;
+}
+
+// Creates the part file at `path` once it is found free, and records it among the parts of
+// this run. Prints the failure and returns false.
+bool create_part(SplitRun& run, const std::string& path, platform::File& part) {
+  // Checked again as each part comes: an interactive run knows its paths only now, and a link
+  // that pointed nowhere before the run may name a part written since.
+  if (!part_path_is_free(path, file_standing_at(path), run.source_id, run.written)) {
+    return false;
+  }
+  part = platform::File::create_part_for_writing(path);
+  if (!part.is_open()) {
+    print_open_for_output_failed(path);
+    return false;
+  }
+  platform::FileIdentity part_id;
+  if (part.identity(part_id)) {
+    run.written.push_back({path, part_id});
+  }
+  return true;
+}
+
+// Writes the header and the data of one part (run.part_size bytes in all), closes it, and
+// prints the failure if there is one. False when the part was not written in full.
+bool write_part_data(SplitRun& run, platform::File& part, const std::string& path,
+                     const std::string& header) {
   const int64_t header_length = static_cast<int64_t>(header.size());
   TransferResult copy;
   copy.fell_short = part.write(header.data(), header_length) < header_length;
   if (!copy.fell_short) {
-    copy = transfer(source, part, part_size - header_length, buffer);
-    data_copied += copy.moved;
+    copy = transfer(run.source, part, run.part_size - header_length, run.buffer.get());
+    run.data_copied += copy.moved;
   }
   const bool closed = part.close();
   if (copy.read_failed) {
-    print_read_failed(source_path);
+    print_read_failed(run.settings.source_path);
     return false;
   }
   if (!copy.complete() || !closed) {
     print_write_failed(path);
     return false;
   }
+  return true;
+}
+
+// Writes part `number`: asks for its directory when interactive, refuses a path that names the
+// source or a part of this run, creates the part, then writes its header and its slice of the
+// source. Prints the failure and returns false when the part was not written in full.
+bool write_part(SplitRun& run, int16_t number) {
+  std::string path;
+  platform::File part;
+  if (!locate_part(run.names.set, number, run.settings.interactive, run.output_directory, path) ||
+      !create_part(run, path, part)) {
+    return false;
+  }
+  print_progress(platform::ConsoleStream::output, "Writing data to %s\n", path.c_str());
+
+  const std::string header =
+      number == 1 ? run.first_header
+                  : build_continuation_header(run.name_field, two_digit_number(number));
+  const int64_t remaining = run.source_size - run.data_copied;
+  if (remaining + static_cast<int64_t>(header.size()) < run.part_size) {
+    run.part_size = remaining + static_cast<int64_t>(header.size());
+  }
+  if (!write_part_data(run, part, path, header)) {
+    return false;
+  }
+  run.bytes_written += run.part_size;
   return true;
 }
 
@@ -172,116 +300,30 @@ void print_summary(int64_t bytes_written, int part_count, const PartSetName& set
       part_count, first_part.c_str());
 }
 
-// What a split carries from one part to the next.
-struct SplitRun {
-  SourceName names;  // base name cut to six bytes
-  std::string name_field;
-  platform::File source;
-  int64_t source_size = 0;
-  platform::FileIdentity source_id;
-  std::unique_ptr<char[]> buffer;
-  std::string first_header;
-  std::string output_directory;  // the prompt may change it between parts
-  int64_t part_size = 0;         // lowered once, for the last part
-  int64_t data_copied = 0;
-  int64_t bytes_written = 0;
-  std::vector<KnownPart> written;
-};
-
-// Writes part `number`: asks for its directory when interactive, refuses a path that names the
-// source or a part of this run, creates the part, then writes its header and its slice of the
-// source. Prints the failure and returns false when the part was not written in full.
-bool write_part(SplitRun& run, const SplitSettings& settings, int16_t number) {
-  std::string path;
-  if (!locate_part(run.names.set, number, settings.interactive, run.output_directory, path)) {
-    return false;
-  }
-  // Checked again as each part comes: an interactive run knows its paths only now, and a link
-  // that pointed nowhere before the run may name a part written since.
-  platform::FileIdentity standing_id;
-  const bool standing = platform::identity_of_path(path, standing_id);
-  if (part_path_clashes(path, standing, standing_id, run.source_id, run.written)) {
-    return false;
-  }
-  platform::File part = platform::File::create_part_for_writing(path);
-  if (!part.is_open()) {
-    print_open_for_output_failed(path);
-    return false;
-  }
-  platform::FileIdentity part_id;
-  if (part.identity(part_id)) {
-    run.written.push_back({path, part_id});
-  }
-  print_out("Writing data to %s\n", path.c_str());
-
-  const std::string header =
-      number == 1 ? run.first_header
-                  : build_continuation_header(run.name_field, two_digit_number(number));
-  const int64_t remaining = run.source_size - run.data_copied;
-  if (remaining + static_cast<int64_t>(header.size()) < run.part_size) {
-    run.part_size = remaining + static_cast<int64_t>(header.size());
-  }
-  if (!write_part_data(part, path, header, run.part_size, run.source, settings.source_path,
-                       run.buffer.get(), run.data_copied)) {
-    return false;
-  }
-  run.bytes_written += run.part_size;
-  return true;
-}
-
 }  // namespace
 
 int run_split(const SplitSettings& settings) {
-  SplitRun run;
-  run.names = names_for_source(settings.source_path);
-  run.name_field = run.names.name_field();
-
-  run.source = platform::File::open_for_reading(settings.source_path);
-  if (!run.source.is_open()) {
-    print_open_for_input_failed(settings.source_path);
-    return kFailedStatus;
+  SplitRun run(settings);
+  switch (open_source(run)) {
+    case SourceOpening::failed:
+      return kSplitFailedStatus;
+    case SourceOpening::fits_in_one_part:
+      return kSplitNotNeededStatus;
+    case SourceOpening::to_split:
+      break;
   }
-  print_out("Using file size of %ld bytes.\n", static_cast<long>(settings.part_size));
-  run.source_size = run.source.size();
-  if (run.source_size < 0) {
-    print_open_for_input_failed(settings.source_path);
-    return kFailedStatus;
+  if (!prepare_set(run)) {
+    return kSplitFailedStatus;
   }
-  if (run.source_size <= settings.part_size) {
-    print_err("No need to split file.\n");
-    return kNoSplitNeededStatus;
-  }
-
-  run.buffer = allocate_transfer_buffer();
-  if (!run.buffer) {
-    return kFailedStatus;
-  }
-  const int part_count = count_parts_or_refuse(settings, run.name_field, run.source_size);
-  if (part_count == 0) {
-    return kFailedStatus;
-  }
-  run.first_header = build_first_part_header(run.name_field, part_count);
-  if (!run.source.identity(run.source_id)) {
-    print_open_for_input_failed(settings.source_path);
-    return kFailedStatus;
-  }
-  if (!settings.interactive &&
-      !part_paths_are_free(settings, run.names.set, part_count, run.source_id)) {
-    return kFailedStatus;
-  }
-
   run.source.advise_sequential_read();
-  run.output_directory = settings.output_directory;
-  run.part_size = settings.part_size;
   int16_t parts_written = 0;
   while (run.source_size - run.data_copied > 0) {
-    if (!write_part(run, settings, ++parts_written)) {
-      return kFailedStatus;
+    if (!write_part(run, ++parts_written)) {
+      return kSplitFailedStatus;
     }
   }
   run.source.close();
   run.buffer.reset();
-
   print_summary(run.bytes_written, parts_written, run.names.set);
   return kSplitDoneStatus;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console.h"
+#include "exit_status.h"
 #include "part_header.h"
 #include "part_names.h"
 #include "path_prompt.h"
@@ -19,7 +20,7 @@ namespace {
 
 // What the run knows of the set once part 01 has been checked.
 struct PartSet {
-  FirstPartPath first_path;      // directory prefix, base name, part extension
+  PartSetName name;              // base name and part extension, from part 01's path
   FirstPartHeader first_header;  // name field, part count, header length
   std::string output_filename;
   std::string shown_output_filename;  // as printed: a name from part 01 with its control bytes
@@ -30,10 +31,29 @@ struct PartSet {
 // One part of the set, open for reading.
 struct OpenPart {
   platform::File file;
-  std::string path;  // as composed from the output directory; for part 01 it only names it
+  std::string path;  // as composed from the part directory; for part 01 it only names it
   size_t header_length = 0;
   int64_t size = 0;  // the whole file, header included
   int64_t data_size() const { return size - static_cast<int64_t>(header_length); }
+};
+
+// What a join, or a report, carries from one part to the next.
+struct JoinRun {
+  explicit JoinRun(const JoinSettings& run_settings) : settings(run_settings) {}
+
+  const JoinSettings& settings;
+  PartSet set;
+  std::string part_directory;  // where the parts are read from; the prompt may change it
+                               // between parts
+  platform::ConsoleStream progress = platform::ConsoleStream::output;
+  std::unique_ptr<char[]> buffer;
+  std::vector<OpenPart> parts;  // part 01 first; the later ones as they are opened
+  platform::File output;
+  // The output file's identity, when a file stands at the output path: the one found there
+  // before the join, then the one created. No part may be that file.
+  bool output_id_known = false;
+  platform::FileIdentity output_id;
+  int64_t bytes_written = 0;
 };
 
 // Reads the start of a part file and takes its header from it. False when the file cannot be
@@ -55,10 +75,12 @@ void print_would_overwrite_part(const PartSet& set, const std::string& part_path
       set.shown_output_filename.c_str(), part_path.c_str());
 }
 
-// Opens part 01 under the path given on the command line and checks its header. Prints the
-// refusal and returns false when it is not the first part of a set.
-bool open_first_part(const JoinSettings& settings, PartSet& set, OpenPart& first) {
-  const std::string& path = settings.first_part_path;
+// Opens part 01 under the path given on the command line and checks its header; it becomes the
+// run's first part. Prints the refusal and returns false when it is not the first part of a
+// set.
+bool open_first_part(JoinRun& run) {
+  const std::string& path = run.settings.first_part_path;
+  OpenPart first;
   first.file = platform::File::open_for_reading(path);
   if (!first.file.is_open()) {
     print_open_for_input_failed(path);
@@ -69,17 +91,18 @@ bool open_first_part(const JoinSettings& settings, PartSet& set, OpenPart& first
     print_read_failed(path);
     return false;
   }
-  if (check_first_part_header(header, set.first_header) != FirstHeaderCheck::ok) {
+  if (check_first_part_header(header, run.set.first_header) != FirstHeaderCheck::ok) {
     print_err("Fatal error, no split header in file %s\n", path.c_str());
     return false;
   }
-  first.header_length = set.first_header.length;
+  first.header_length = run.set.first_header.length;
   first.size = first.file.size();
   if (first.size < 0) {
     print_open_for_input_failed(path);
     return false;
   }
-  set.first_part_size = first.size;
+  run.set.first_part_size = first.size;
+  run.parts.push_back(std::move(first));
   return true;
 }
 
@@ -152,29 +175,23 @@ bool part_belongs_here(const std::string& header, const PartSet& set, int16_t nu
   return false;
 }
 
-// Finds the path of part `number` in the output directory, asking for the directory first when
-// the run is interactive; part 01 is never asked for, its path is the command line's. Prints
-// the fatal message and returns false when the input ends before an answer.
-bool locate_join_part(const JoinSettings& settings, const PartSet& set, int16_t number,
-                      std::string& output_directory, std::string& path) {
-  return locate_part(set.first_path.set, number, settings.interactive && number >= 2,
-                     output_directory, path);
-}
-
-// Opens part `number` (2 and on) under `path` and checks its header. A part that is the output
-// file (`output_id`, when one exists) is refused. Prints the refusal and returns false when the
+// Opens part `number` (2 and on) and checks its header: finds its path in the part directory,
+// asking for the directory first when the run is interactive, and refuses a part that is the
+// output file. The part joins the run's parts. Prints the refusal and returns false when the
 // part cannot be used.
-bool open_later_part(int16_t number, const std::string& path, const PartSet& set,
-                     const platform::FileIdentity* output_id, OpenPart& part) {
-  part.path = path;
+bool open_part(JoinRun& run, int16_t number) {
+  OpenPart part;
+  if (!locate_part(run.set.name, number, run.settings.interactive, run.part_directory, part.path)) {
+    return false;
+  }
   part.file = platform::File::open_for_reading(part.path);
   if (!part.file.is_open()) {
     print_open_for_input_failed(part.path);
     return false;
   }
   platform::FileIdentity part_id;
-  if (output_id != nullptr && part.file.identity(part_id) && part_id == *output_id) {
-    print_would_overwrite_part(set, part.path);
+  if (run.output_id_known && part.file.identity(part_id) && part_id == run.output_id) {
+    print_would_overwrite_part(run.set, part.path);
     return false;
   }
   std::string header;
@@ -182,7 +199,7 @@ bool open_later_part(int16_t number, const std::string& path, const PartSet& set
     print_read_failed(part.path);
     return false;
   }
-  if (!part_belongs_here(header, set, number, part)) {
+  if (!part_belongs_here(header, run.set, number, part)) {
     return false;
   }
   part.size = part.file.size();
@@ -190,6 +207,7 @@ bool open_later_part(int16_t number, const std::string& path, const PartSet& set
     print_open_for_input_failed(part.path);
     return false;
   }
+  run.parts.push_back(std::move(part));
   return true;
 }
 
@@ -214,25 +232,18 @@ bool output_holds_a_part(const PartSet& set) {
          header_names_set(header, set.first_header.name_field);
 }
 
-int run_information(const JoinSettings& settings, PartSet& set, OpenPart& first,
-                    std::string output_directory) {
+int run_information(JoinRun& run) {
+  const PartSet& set = run.set;
   print_out("%s", kJoinBanner);
   print_out("Information :\n\n");
   print_out("    Output filename is %s", set.shown_output_filename.c_str());
   print_out("\n");
   int64_t data_total = 0;
   for (int16_t number = 1; number <= set.first_header.part_count; ++number) {
-    OpenPart part;
-    std::string path;
-    if (!locate_join_part(settings, set, number, output_directory, path)) {
+    if (number >= 2 && !open_part(run, number)) {
       return kJoinFailedStatus;
     }
-    if (number == 1) {
-      part = std::move(first);
-      part.path = path;
-    } else if (!open_later_part(number, path, set, nullptr, part)) {
-      return kJoinFailedStatus;
-    }
+    OpenPart& part = run.parts.back();
     print_out("    %s...%lld bytes\n", part.path.c_str(), static_cast<long long>(part.data_size()));
     if (!part_has_the_size_of_its_set(set, number, part)) {
       return kJoinFailedStatus;
@@ -253,17 +264,12 @@ int run_information(const JoinSettings& settings, PartSet& set, OpenPart& first,
 // Opens and checks parts 02 to the last before the output file is touched, so that a set with
 // a missing, foreign, misplaced, damaged or resized part leaves every file as it was. Prints
 // the refusal and returns false at the first part that cannot be used.
-bool open_remaining_parts(const PartSet& set, const std::string& output_directory,
-                          const platform::FileIdentity* existing_output_id,
-                          std::vector<OpenPart>& parts) {
-  for (int16_t number = 2; number <= set.first_header.part_count; ++number) {
-    OpenPart part;
-    if (!open_later_part(number, part_path(output_directory, set.first_path.set, number), set,
-                         existing_output_id, part) ||
-        !part_has_the_size_of_its_set(set, number, part)) {
+bool open_remaining_parts(JoinRun& run) {
+  for (int16_t number = 2; number <= run.set.first_header.part_count; ++number) {
+    if (!open_part(run, number) ||
+        !part_has_the_size_of_its_set(run.set, number, run.parts.back())) {
       return false;
     }
-    parts.push_back(std::move(part));
   }
   return true;
 }
@@ -271,66 +277,47 @@ bool open_remaining_parts(const PartSet& set, const std::string& output_director
 // Appends one part's data to the output file and closes the part. Prints the fatal message and
 // returns false when the data did not reach the output in full. A part that ends before its
 // measured size, like a failed write, is reported as a failed write of the output.
-bool append_part(OpenPart& part, platform::File& output, char* buffer, const PartSet& set,
-                 int64_t& bytes_written) {
+bool append_part(JoinRun& run, OpenPart& part) {
   if (!part.file.seek(static_cast<int64_t>(part.header_length))) {
     print_read_failed(part.path);
     return false;
   }
   part.file.advise_sequential_read();
-  const TransferResult copy = transfer(part.file, output, part.data_size(), buffer);
-  bytes_written += copy.moved;
+  const TransferResult copy = transfer(part.file, run.output, part.data_size(), run.buffer.get());
+  run.bytes_written += copy.moved;
   part.file.close();
   if (copy.read_failed) {
     print_read_failed(part.path);
     return false;
   }
   if (copy.fell_short) {
-    print_write_failed(set.shown_output_filename);
+    print_write_failed(run.set.shown_output_filename);
     return false;
   }
   return true;
 }
 
-// What a join carries from one part to the next.
-struct JoinRun {
-  JoinRun(const JoinSettings& run_settings, const PartSet& run_set, std::string directory)
-      : settings(run_settings), set(run_set), output_directory(std::move(directory)) {}
-
-  const JoinSettings& settings;
-  const PartSet& set;
-  std::string output_directory;  // the prompt may change it between parts
-  ProgressStream progress = ProgressStream::standard_output;
-  std::unique_ptr<char[]> buffer;
-  std::vector<OpenPart> parts;  // part 01 first; the later ones as they are opened
-  platform::File output;
-  bool output_id_known = false;
-  platform::FileIdentity output_id;
-  int64_t bytes_written = 0;
-};
-
-// True, after the refusal, when the file at the output path is part 01 itself.
-bool output_is_part_01(const JoinRun& run, const platform::FileIdentity& existing_output_id) {
+// True when the file at the output path, if any, is not part 01 itself. Prints the refusal
+// otherwise.
+bool output_is_not_part_01(const JoinRun& run) {
   platform::FileIdentity first_id;
-  if (run.parts.front().file.identity(first_id) && first_id == existing_output_id) {
+  if (run.output_id_known && run.parts.front().file.identity(first_id) &&
+      first_id == run.output_id) {
     print_would_overwrite_part(run.set, run.settings.first_part_path);
-    return true;
+    return false;
   }
-  return false;
+  return true;
 }
 
 // No join may empty a part of its own set: not part 01, not a later part under another name (a
 // link), not a copy of one. A run that asks no questions opens and checks every part here,
 // before the output is touched. Prints the refusal and returns false.
-bool set_is_checked_and_output_is_free(JoinRun& run) {
-  platform::FileIdentity existing_id;
-  const bool output_exists = platform::identity_of_path(run.set.output_filename, existing_id);
-  if (output_exists && output_is_part_01(run, existing_id)) {
+bool open_set_and_check_output(JoinRun& run) {
+  run.output_id_known = platform::identity_of_path(run.set.output_filename, run.output_id);
+  if (!output_is_not_part_01(run)) {
     return false;
   }
-  if (!run.settings.interactive &&
-      !open_remaining_parts(run.set, run.output_directory, output_exists ? &existing_id : nullptr,
-                            run.parts)) {
+  if (!run.settings.interactive && !open_remaining_parts(run)) {
     return false;
   }
   if (output_holds_a_part(run.set)) {
@@ -343,20 +330,29 @@ bool set_is_checked_and_output_is_free(JoinRun& run) {
   return true;
 }
 
+// Creates the output file. A stored name was checked for a link before; the link is refused
+// again when the file is created, in case one was put there since. A name given with -filename
+// is followed. Prints the failure and returns false.
+bool create_output(JoinRun& run) {
+  const std::string& filename = run.set.output_filename;
+  run.output = run.settings.output_filename.empty()
+                   ? platform::File::create_for_writing_not_through_a_link(filename)
+                   : platform::File::create_for_writing(filename);
+  if (!run.output.is_open()) {
+    print_open_for_output_failed(run.set.shown_output_filename);
+    return false;
+  }
+  run.output_id_known = run.output.identity(run.output_id);
+  return true;
+}
+
 // Appends part `number` to the output file. In an interactive run the part is asked for,
 // opened and checked only now, since the user changes disks between parts. Prints the failure
 // and returns false.
 bool join_part(JoinRun& run, int16_t number) {
   const bool asked_for_now = run.settings.interactive && number >= 2;
-  if (asked_for_now) {
-    OpenPart part;
-    std::string path;
-    if (!locate_join_part(run.settings, run.set, number, run.output_directory, path) ||
-        !open_later_part(number, path, run.set, run.output_id_known ? &run.output_id : nullptr,
-                         part)) {
-      return false;
-    }
-    run.parts.push_back(std::move(part));
+  if (asked_for_now && !open_part(run, number)) {
+    return false;
   }
   OpenPart& part = run.parts[static_cast<size_t>(number - 1)];
   print_progress(run.progress, "Reading data from %s.....%lld bytes\n", part.path.c_str(),
@@ -364,46 +360,29 @@ bool join_part(JoinRun& run, int16_t number) {
   if (asked_for_now && !part_has_the_size_of_its_set(run.set, number, part)) {
     return false;
   }
-  return append_part(part, run.output, run.buffer.get(), run.set, run.bytes_written);
+  return append_part(run, part);
 }
 
-int run_rebuild(const JoinSettings& settings, const PartSet& set, OpenPart& first,
-                const std::string& output_directory) {
-  JoinRun run(settings, set, output_directory);
-  run.progress = output_is_standard_output(set.output_filename) ? ProgressStream::standard_error
-                                                                : ProgressStream::standard_output;
+int run_rebuild(JoinRun& run) {
+  run.progress = output_is_standard_output(run.set.output_filename)
+                     ? platform::ConsoleStream::error
+                     : platform::ConsoleStream::output;
   run.buffer = allocate_transfer_buffer(run.progress);
-  if (!run.buffer) {
+  if (!run.buffer || !open_set_and_check_output(run) || !create_output(run)) {
     return kJoinFailedStatus;
   }
-  run.parts.push_back(std::move(first));
-  run.parts.front().path = part_path(output_directory, set.first_path.set, 1);
-  if (!set_is_checked_and_output_is_free(run)) {
-    return kJoinFailedStatus;
-  }
-
-  // A stored name was checked for a link before; the link is refused again when the file is
-  // created, in case one was put there since. A name given with -filename is followed.
-  run.output = settings.output_filename.empty()
-                   ? platform::File::create_for_writing_not_through_a_link(set.output_filename)
-                   : platform::File::create_for_writing(set.output_filename);
-  if (!run.output.is_open()) {
-    print_open_for_output_failed(set.shown_output_filename);
-    return kJoinFailedStatus;
-  }
-  run.output_id_known = run.output.identity(run.output_id);
-  for (int16_t number = 1; number <= set.first_header.part_count; ++number) {
+  for (int16_t number = 1; number <= run.set.first_header.part_count; ++number) {
     if (!join_part(run, number)) {
       return kJoinFailedStatus;
     }
   }
   if (!run.output.close()) {
-    print_write_failed(set.shown_output_filename);
+    print_write_failed(run.set.shown_output_filename);
     return kJoinFailedStatus;
   }
   run.buffer.reset();
   print_err("%lld bytes written to file %s\n", static_cast<long long>(run.bytes_written),
-            set.shown_output_filename.c_str());
+            run.set.shown_output_filename.c_str());
   return kJoinDoneStatus;
 }
 
@@ -434,27 +413,27 @@ bool stored_output_name_is_safe(const JoinSettings& settings, const PartSet& set
 }  // namespace
 
 int run_join(const JoinSettings& settings) {
-  PartSet set;
-  set.first_path = decompose_first_part_path(settings.first_part_path);
-  const std::string output_directory = set.first_path.directory_prefix;
+  JoinRun run(settings);
+  const FirstPartPath first_path = decompose_first_part_path(settings.first_part_path);
+  run.set.name = first_path.set;
+  run.part_directory = first_path.directory_prefix;
 
-  OpenPart first;
-  if (!open_first_part(settings, set, first) ||
-      !part_count_is_possible(set, settings.first_part_path)) {
+  if (!open_first_part(run) || !part_count_is_possible(run.set, settings.first_part_path)) {
     return kJoinFailedStatus;
   }
+  run.parts.front().path = part_path(run.part_directory, run.set.name, 1);
   if (settings.output_filename.empty()) {
-    set.output_filename = set.first_header.name_field;
-    set.shown_output_filename = printable_name(set.output_filename);
+    run.set.output_filename = run.set.first_header.name_field;
+    run.set.shown_output_filename = printable_name(run.set.output_filename);
   } else {
-    set.output_filename = settings.output_filename;
-    set.shown_output_filename = settings.output_filename;
+    run.set.output_filename = settings.output_filename;
+    run.set.shown_output_filename = settings.output_filename;
   }
   if (settings.information) {
-    return run_information(settings, set, first, output_directory);
+    return run_information(run);
   }
-  if (!stored_output_name_is_safe(settings, set)) {
+  if (!stored_output_name_is_safe(settings, run.set)) {
     return kJoinFailedStatus;
   }
-  return run_rebuild(settings, set, first, output_directory);
+  return run_rebuild(run);
 }
