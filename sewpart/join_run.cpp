@@ -410,6 +410,18 @@ bool stored_output_name_is_safe(const JoinSettings& settings, const PartSet& set
   return true;
 }
 
+// The output file is the one named with -filename, or else the one whose name part 01 stores,
+// printed with its control bytes escaped.
+void name_output_file(const JoinSettings& settings, PartSet& set) {
+  if (settings.output_filename.empty()) {
+    set.output_filename = set.first_header.name_field;
+    set.shown_output_filename = printable_name(set.output_filename);
+  } else {
+    set.output_filename = settings.output_filename;
+    set.shown_output_filename = settings.output_filename;
+  }
+}
+
 }  // namespace
 
 int run_join(const JoinSettings& settings) {
@@ -422,13 +434,7 @@ int run_join(const JoinSettings& settings) {
     return kJoinFailedStatus;
   }
   run.parts.front().path = part_path(run.part_directory, run.set.name, 1);
-  if (settings.output_filename.empty()) {
-    run.set.output_filename = run.set.first_header.name_field;
-    run.set.shown_output_filename = printable_name(run.set.output_filename);
-  } else {
-    run.set.output_filename = settings.output_filename;
-    run.set.shown_output_filename = settings.output_filename;
-  }
+  name_output_file(settings, run.set);
   if (settings.information) {
     return run_information(run);
   }
