@@ -175,6 +175,17 @@ bool part_belongs_here(const std::string& header, const PartSet& set, int16_t nu
   return false;
 }
 
+// True when the part is not the file that stands at the output path, if any. Prints the
+// refusal otherwise.
+bool part_is_not_the_output(const JoinRun& run, const OpenPart& part) {
+  platform::FileIdentity part_id;
+  if (run.output_id_known && part.file.identity(part_id) && part_id == run.output_id) {
+    print_would_overwrite_part(run.set, part.path);
+    return false;
+  }
+  return true;
+}
+
 // Opens part `number` (2 and on) and checks its header: finds its path in the part directory,
 // asking for the directory first when the run is interactive, and refuses a part that is the
 // output file. The part joins the run's parts. Prints the refusal and returns false when the
@@ -189,9 +200,7 @@ bool open_part(JoinRun& run, int16_t number) {
     print_open_for_input_failed(part.path);
     return false;
   }
-  platform::FileIdentity part_id;
-  if (run.output_id_known && part.file.identity(part_id) && part_id == run.output_id) {
-    print_would_overwrite_part(run.set, part.path);
+  if (!part_is_not_the_output(run, part)) {
     return false;
   }
   std::string header;
