@@ -1,5 +1,5 @@
-// The in-kernel copy on hosts without one between two files' positions (macOS, the BSDs): it moves
-// nothing, and the caller's buffer moves every byte.
+// The in-kernel copy where the build has none (macOS, the BSDs, and Linux configured with
+// PARTSET_KERNEL_COPY off): it moves nothing, and the caller's buffer moves every byte.
 #include "kernel_copy.h"
 
 namespace platform {
