@@ -199,6 +199,17 @@ class FaultSweep : public ::testing::TestWithParam<Scenario> {
     }
   }
 
+  // The scenarios this process swept and their injected runs, totalled once all are done
+  // (CTest runs one scenario a process: its own line already gives the count).
+  static inline int scenarios_swept_ = 0;
+  static inline int injected_runs_in_all_ = 0;
+  static void TearDownTestSuite() {
+    if (scenarios_swept_ > 1) {
+      std::printf("fault sweep, %d scenarios: %d injected runs in all\n", scenarios_swept_,
+                  injected_runs_in_all_);
+    }
+  }
+
   std::vector<std::string> program_command() const {
     const Scenario& s = GetParam();
     std::vector<std::string> command = {s.splitter ? cutpart_program() : sewpart_program()};
@@ -420,6 +431,8 @@ TEST_P(FaultSweep, EveryFailedCallEndsAsTheRulesSay) {
   std::printf("fault sweep %s: %d injected runs in %.1f s; calls of the run:%s\n", s.name,
               injected_runs, seconds, calls.c_str());
   RecordProperty("injected_runs", injected_runs);
+  ++scenarios_swept_;
+  injected_runs_in_all_ += injected_runs;
   EXPECT_GT(injected_runs, 0);
   std::string listing;
   for (const std::string& line : broken) {
