@@ -3,6 +3,7 @@
 # sewpart and cutpart themselves, on generated sets in the page cache and cold. Every command of
 # a comparison runs once per round, in a new random order each round, so that a change of the
 # machine's state falls on all; the figures are medians of the rounds.
+# bench/copy_ways.md is the study written by hand from its tables.
 #
 #   bench/copy_ways.sh                 the full study (about half an hour; needs root for cold)
 #   bench/copy_ways.sh --smoke         a few MiB and two rounds, as a check that it works
@@ -24,6 +25,7 @@
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
+source "$repo/bench/lib.sh"
 sizes="1024 64"
 states="cache cold"
 modes="join split"
@@ -50,7 +52,7 @@ while [ $# -gt 0 ]; do
     --dir) work_parent=$2; shift ;;
     --out) out=$2; shift ;;
     --warmup) warmup=$2; shift ;;
-    -h | --help) sed -n '2,23p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,24p' "$0"; exit 0 ;;
     *) echo "bench/copy_ways.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
   shift
@@ -62,19 +64,8 @@ case " $states " in
     { echo "bench/copy_ways.sh: dropping caches needs root; use --states cache" >&2; exit 2; } ;;
 esac
 
-work=$(mktemp -d "$work_parent/copy-ways-XXXXXX")
-cleanup() { rm -rf "$work"; }
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-if [ -z "$bin_dir" ]; then
-  cmake -S "$repo" -B "$repo/build-bench" -DCMAKE_BUILD_TYPE=Release \
-    -DPARTSET_BUILD_TESTS=OFF >/dev/null
-  cmake --build "$repo/build-bench" -j 2 --target cutpart sewpart >/dev/null
-  bin_dir="$repo/build-bench/bin"
-fi
-cutpart="$bin_dir/cutpart"
-sewpart="$bin_dir/sewpart"
+make_work_directory "$work_parent" copy-ways
+use_programs "$bin_dir"
 ways="$work/copy_ways"
 g++ -O2 -std=c++17 -Wall -Wextra -static-libstdc++ -static-libgcc -o "$ways" \
   "$repo/bench/copy_ways.cpp"
@@ -106,9 +97,6 @@ time_once() {
   awk -F, '$3 == "task-clock" { cpu = $1 / 1000 } $3 == "duration_time" { wall = $1 / 1e9 }
     END { printf "%.6f %.6f\n", cpu, wall }' "$work/stat"
 }
-
-median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2];
-  else printf "%.6f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # Runs the labelled commands ("label<TAB>command" lines in file $2) in rounds in directory $1,
 # cleaning with $3 before each run; in the cold state the caches are dropped after the clean.
@@ -201,10 +189,8 @@ report="$work/report.md"
 : >"$report"
 for mib in $sizes; do
   dir="$work/f$mib"
-  mkdir -p "$dir/set" "$dir/run"
-  head -c $((mib * 1048576)) /dev/urandom >"$dir/BENCH.BIN"
-  (cd "$dir/set" && "$cutpart" -filesize "$part_k" ../BENCH.BIN >/dev/null 2>&1 || true)
-  sync
+  mkdir -p "$dir/run"
+  make_source_and_set "$dir" "$mib" "$part_k"
   parts=$(cd "$dir/set" && ls BENCH??.spt | sed 's|^|../set/|' | tr '\n' ' ')
   # Every way must rebuild the file exactly before it is timed.
   for way in $join_ways; do

@@ -7,7 +7,7 @@
 # on a generated file of 1 GiB and one of 64 MiB. The commands of a pair run alternately, one
 # run each, so that a change of the machine's state falls on both; the figures are medians.
 #
-#   bench/run.sh                 full run (a few minutes); writes bench/results.md
+#   bench/run.sh                 full run (a few minutes); writes bench/results.md, whole
 #   bench/run.sh --smoke         a few MiB and few runs, as a check that the bench works
 # Options:
 #   --sizes "MiB MiB ..."   file sizes in MiB (default "1024 64"; --smoke: "4")
@@ -22,6 +22,7 @@
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
+source "$repo/bench/lib.sh"
 sizes="1024 64"
 runs=11
 part_k=32767
@@ -66,26 +67,9 @@ install_missing_tools() {
   fi
 }
 
-build_programs() {
-  if [ -z "$bin_dir" ]; then
-    echo "building cutpart and sewpart (Release) in build-bench/"
-    cmake -S "$repo" -B "$repo/build-bench" -DCMAKE_BUILD_TYPE=Release \
-      -DPARTSET_BUILD_TESTS=OFF >/dev/null
-    cmake --build "$repo/build-bench" -j "$(nproc)" --target cutpart sewpart >/dev/null
-    bin_dir="$repo/build-bench/bin"
-  fi
-  cutpart="$bin_dir/cutpart"
-  sewpart="$bin_dir/sewpart"
-  [ -x "$cutpart" ] && [ -x "$sewpart" ] || { echo "no programs in $bin_dir" >&2; exit 2; }
-}
-
 install_missing_tools
-build_programs
-
-work=$(mktemp -d "$work_parent/partset-bench-XXXXXX")
-cleanup() { rm -rf "$work"; }
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+use_programs "$bin_dir"
+make_work_directory "$work_parent" partset-bench
 
 # --- measuring ------------------------------------------------------------------------------
 
@@ -99,9 +83,6 @@ time_once() {
   # command,mean,stddev,median,user,system,min,max; the command holds no comma.
   awk -F, 'NR == 2 { printf "%.6f %.6f\n", $2, $5 + $6 }' "$csv"
 }
-
-median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2];
-  else printf "%.6f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # Peak resident memory in KiB of a command run in directory $1 (the largest of three runs).
 peak_kib() {
@@ -166,10 +147,8 @@ info_times="$work/info"
 for mib in $sizes; do
   echo "== $mib MiB file"
   file_dir="$work/f$mib"
-  mkdir -p "$file_dir/set" "$file_dir/cut" "$file_dir/join"
-  head -c $((mib * 1048576)) /dev/urandom >"$file_dir/BENCH.BIN"
-  (cd "$file_dir/set" && "$cutpart" -filesize "$part_k" ../BENCH.BIN >/dev/null 2>&1 || true)
-  sync
+  mkdir -p "$file_dir/cut" "$file_dir/join"
+  make_source_and_set "$file_dir" "$mib" "$part_k"
   parts=$(cd "$file_dir/set" && ls BENCH??.spt | tr '\n' ' ')
   label="$mib MiB"
 
@@ -259,17 +238,16 @@ report() {
     echo "| $label | $(mib_of "$cut") | $(mib_of "$split") | $(mib_of "$join")" \
       "| $(mib_of "$info_rss") | $(mib_of "$true_rss") | $(mib_of $((largest - true_rss))) |"
   done <"$memory"
+  echo
+  echo "The study of the ways of moving a part's data, which chose the programs' copy, is"
+  echo "\`bench/copy_ways.md\`."
 }
 
 report >"$work/results.md"
 echo
 cat "$work/results.md"
 if [ -n "$results" ]; then
-  # The study of the ways of copying (bench/copy_ways.sh) is written by hand below this
-  # report: keep it.
-  kept=$(awk '/^## Ways of moving a part/ { keep = 1 } keep' "$results" 2>/dev/null || true)
-  { cat "$work/results.md"; [ -z "$kept" ] || printf '\n%s\n' "$kept"; } >"$work/merged.md"
-  cp "$work/merged.md" "$results"
+  cp "$work/results.md" "$results"
   echo
   echo "written to $results"
 fi
