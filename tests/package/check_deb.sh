@@ -2,9 +2,10 @@
 # Builds the Debian package the way the distribution does and checks it as a packager and a user
 # would:
 #   1. copies the source tree (the files a commit of it would hold) to a scratch directory and
-#      runs `dpkg-buildpackage -us -uc -b` there: debhelper builds with CMake and the
-#      distribution's hardening flags, runs the test suite, and makes the package and its debug
-#      symbols package;
+#      runs `dpkg-buildpackage -us -uc -b` there with DEB_BUILD_OPTIONS=nocheck: debhelper builds
+#      with CMake and the distribution's hardening flags and makes the package and its debug
+#      symbols package. The test suite is not run there: the same sources pass it in the
+#      other stages of .ci/run, and step 4 runs the programs the package installs;
 #   2. runs `lintian --pedantic -I` on the result and fails on any error or warning;
 #   3. checks the control fields, the files, the debug symbols and the hardening of the programs;
 #   4. unpacks the package into a scratch root (`dpkg -x`) and runs what it installed: the usage
@@ -63,7 +64,7 @@ built_from=$work/source
 build_log=$work/build.log
 build_started=$SECONDS
 if ! (cd "$work/source" &&
-  DEB_BUILD_OPTIONS="parallel=${PARTSET_PACKAGE_JOBS:-2}" dpkg-buildpackage -us -uc -b \
+  DEB_BUILD_OPTIONS="nocheck parallel=${PARTSET_PACKAGE_JOBS:-2}" dpkg-buildpackage -us -uc -b \
     >"$build_log" 2>&1); then
   tail -n 60 "$build_log" >&2
   fail "dpkg-buildpackage failed; the whole log is $build_log"
@@ -81,14 +82,6 @@ for made in "$deb" "$dbgsym" "$changes"; do
   if [ -f "$made" ]; then pass "made $(basename "$made")"; else fail "no $(basename "$made")"; fi
 done
 [ "$failures" -eq 0 ] || exit 1
-
-# The test suite ran through debhelper, and all of it passed.
-if grep -q '^ *dh_auto_test' "$build_log" &&
-  summary=$(grep -E '^[0-9]+% tests passed, 0 tests failed out of [1-9][0-9]*$' "$build_log"); then
-  pass "dh_auto_test: $summary"
-else
-  fail "the build log shows no complete run of the test suite by dh_auto_test"
-fi
 
 # --- 2. lintian ----------------------------------------------------------------------------------
 
