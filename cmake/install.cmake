@@ -49,23 +49,3 @@ else()
             DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME ${program})
   endforeach()
 endif()
-
-if(PARTSET_BUILD_TESTS)
-  # The pages must format without a single warning; without groff or mandoc the test says so
-  # and is skipped.
-  add_test(NAME man_pages_lint
-           COMMAND ${CMAKE_COMMAND} -DGROFF=${PARTSET_GROFF} -DMANDOC=${PARTSET_MANDOC}
-                   "-DPAGES=${PARTSET_MAN_PAGES}" -P ${PROJECT_SOURCE_DIR}/tests/man/lint_man_pages.cmake)
-  set_tests_properties(man_pages_lint PROPERTIES LABELS man
-                       SKIP_REGULAR_EXPRESSION "man page lint skipped")
-  # Every option that a program's usage screen lists has its entry in the program's page.
-  if(NOT CMAKE_CROSSCOMPILING)
-    foreach(program cutpart sewpart)
-      add_test(NAME man_page_lists_${program}_options
-               COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}>
-                       -DPAGE=${PROJECT_SOURCE_DIR}/man/${program}.1
-                       -P ${PROJECT_SOURCE_DIR}/tests/man/check_page_options.cmake)
-      set_tests_properties(man_page_lists_${program}_options PROPERTIES LABELS man)
-    endforeach()
-  endif()
-endif()

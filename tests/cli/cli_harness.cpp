@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,6 +72,24 @@ bool testing_windows_build() {
   return setting("PARTSET_TEST_HOST", "") == "windows";
 }
 
+std::string launcher() {
+  return setting("PARTSET_TEST_LAUNCHER", "");
+}
+
+bool launcher_in_use() {
+  return !launcher().empty();
+}
+
+std::string make_scratch_directory(const std::string& prefix, const std::string& parent) {
+  std::string templ =
+      (parent.empty() ? setting("TMPDIR", "/tmp") : parent) + "/" + prefix + "-XXXXXX";
+  if (mkdtemp(templ.data()) == nullptr) {
+    ADD_FAILURE() << "cannot make a directory " << templ << ": " << std::strerror(errno);
+    return "";
+  }
+  return templ;
+}
+
 namespace {
 
 // Why Windows reads `name` otherwise than a POSIX host; empty when it reads it alike.
@@ -130,7 +149,7 @@ std::string shown_program_name(const std::string& program) {
 
 std::vector<std::string> launch_command(const std::string& program,
                                         const std::vector<std::string>& arguments) {
-  std::vector<std::string> command = split_words(setting("PARTSET_TEST_LAUNCHER", ""));
+  std::vector<std::string> command = split_words(launcher());
   command.push_back(program);
   command.insert(command.end(), arguments.begin(), arguments.end());
   return command;
@@ -234,6 +253,14 @@ std::string two_digits(int number) {
   return {static_cast<char>('0' + number / 10), static_cast<char>('0' + number % 10)};
 }
 
+std::string first_part_header(const std::string& name_field, const std::string& count_field) {
+  return "Split:" + name_field + "=" + count_field + "=0|";
+}
+
+std::string later_part_header(const std::string& name_field, const std::string& number_field) {
+  return "Sp:" + name_field + "=" + number_field + "|";
+}
+
 std::string part_name(const std::string& base, int number, const std::string& extension) {
   return base + two_digits(number) + extension;
 }
@@ -289,11 +316,10 @@ std::string info_total(int64_t bytes, int files) {
 std::string default_size_part(const std::string& name_field, const std::string& source, int number,
                               int count) {
   if (number == 1) {
-    return "Split:" + name_field + "=" + std::to_string(count) + "=0|" +
-           source.substr(0, kFirstPartData);
+    return first_part_header(name_field, std::to_string(count)) + source.substr(0, kFirstPartData);
   }
   const size_t start = kFirstPartData + kLaterPartData * static_cast<size_t>(number - 2);
-  return "Sp:" + name_field + "=" + two_digits(number) + "|" + source.substr(start, kLaterPartData);
+  return later_part_header(name_field, two_digits(number)) + source.substr(start, kLaterPartData);
 }
 
 std::string letter_part(const std::string& letter, int number) {
@@ -316,10 +342,8 @@ size_t occurrences(const std::string& text, const std::string& wanted) {
 }
 
 void CliTest::SetUp() {
-  std::string base = setting("TMPDIR", "/tmp");
-  std::string templ = base + "/partset-test-XXXXXX";
-  ASSERT_NE(mkdtemp(templ.data()), nullptr) << std::strerror(errno);
-  dir_ = templ;
+  dir_ = make_scratch_directory("partset-test");
+  ASSERT_FALSE(dir_.empty());
 }
 
 void CliTest::TearDown() {

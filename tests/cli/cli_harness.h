@@ -35,6 +35,16 @@ void remove_tree(const std::string& path);
 // built on POSIX-only faults or naming rules skip with a reason then.
 bool testing_windows_build();
 
+// The launcher put before the programs (PARTSET_TEST_LAUNCHER, e.g. an emulator); empty when
+// they run directly.
+std::string launcher();
+bool launcher_in_use();
+
+// Makes a new, empty directory `prefix`-XXXXXX under `parent` (by default $TMPDIR, or /tmp when
+// TMPDIR is unset or empty) and returns its path; on failure, records a test failure naming the
+// reason and returns "".
+std::string make_scratch_directory(const std::string& prefix, const std::string& parent = "");
+
 // For a Windows build, why Windows reads one of `names` (paths as the programs take them)
 // otherwise than a POSIX host: a leading drive letter, a character Windows allows in no file
 // name (control characters too), a trailing dot, which Windows drops, or a byte outside ASCII,
@@ -67,6 +77,12 @@ std::string pattern_bytes(size_t size, uint32_t seed = 1);
 
 // "01" to "99".
 std::string two_digits(int number);
+
+// Part 01's header: "Split:" name "=" count "=0|" ("Split:REPORT.TXT=3=0|"). The fields are
+// text, so that a case can write them as loosely as the joiner reads them.
+std::string first_part_header(const std::string& name_field, const std::string& count_field);
+// A later part's header: "Sp:" name "=" number "|" ("Sp:REPORT.TXT=02|").
+std::string later_part_header(const std::string& name_field, const std::string& number_field);
 
 // The name of part `number` of the set `base` (REPORT, LETTER01.spt's LETTER): "REPORT07.spt".
 std::string part_name(const std::string& base, int number, const std::string& extension = ".spt");

@@ -1,9 +1,9 @@
 // The two ways data move from a source to a part and from a part to the rebuilt file: the
 // in-kernel copy, and the read-and-write loop through the transfer buffer that takes over where
 // the kernel copy stops. Both must leave the same bytes and report a failure the same way. The
-// cases run on both, as every command-line case does: once as the programs choose, with the
-// kernel copy first, and once as loop_only.*, where PARTSET_NO_KERNEL_COPY=1 leaves the loop
-// alone (tests/CMakeLists.txt).
+// cases run on both, as every command-line case that moves data does: once as the programs
+// choose, with the kernel copy first, and once as loop_only.*, where PARTSET_NO_KERNEL_COPY=1
+// leaves the loop alone (tests/CMakeLists.txt).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,15 +52,10 @@ TEST_F(CopyRoundTrip, PartsOnAnotherFilesystemJoinWhole) {
     GTEST_SKIP() << "no /dev/shm";
   }
   struct OtherDirectory {
-    std::string path = "/dev/shm/partset-copy-XXXXXX";
-    ~OtherDirectory() {
-      for (const char* part : {"/R01.spt", "/R02.spt", "/R03.spt"}) {
-        unlink((path + part).c_str());
-      }
-      rmdir(path.c_str());
-    }
+    std::string path = make_scratch_directory("partset-copy", "/dev/shm");
+    ~OtherDirectory() { remove_tree(path); }
   } other;
-  ASSERT_NE(mkdtemp(other.path.data()), nullptr) << std::strerror(errno);
+  ASSERT_FALSE(other.path.empty());
   const std::string source = pattern_bytes(250000, 3);
   write_file("R.BIN", source);
   RunResult cut = cutpart({"-path", other.path, "-filesize", "100", "R.BIN"});

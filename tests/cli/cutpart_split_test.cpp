@@ -341,8 +341,9 @@ class CutpartPartCount : public CutpartSplit, public ::testing::WithParamInterfa
     std::vector<ExpectedPart> parts;
     for (int number = 1; number <= c.count; ++number) {
       const std::string name = part_name("LETTER", number);
-      const std::string header = number == 1 ? "Split:LETTER.DOC=" + std::to_string(c.count) + "=0|"
-                                             : "Sp:LETTER.DOC=" + two_digits(number) + "|";
+      const std::string header = number == 1
+                                     ? first_part_header("LETTER.DOC", std::to_string(c.count))
+                                     : later_part_header("LETTER.DOC", two_digits(number));
       const size_t size = number == c.count ? c.last_part_size : static_cast<size_t>(c.part_size);
       parts.push_back({name, name, header, size - header.size()});
     }

@@ -42,14 +42,9 @@ std::string find_on_path(const std::string& name) {
   }
 }
 
-bool programs_run_through_a_launcher() {
-  const char* launcher = std::getenv("PARTSET_TEST_LAUNCHER");
-  return testing_windows_build() || (launcher != nullptr && *launcher != '\0');
-}
-
 // Why a tmpfs cannot be mounted on `directory` in a private mount namespace; empty when it can.
 std::string why_no_small_disk(const std::string& unshare, const std::string& directory) {
-  if (programs_run_through_a_launcher()) {
+  if (testing_windows_build() || launcher_in_use()) {
     return "the programs run through a launcher; the small disk is made for the host's build";
   }
   if (const char* no_mounts = std::getenv("PARTSET_TEST_NO_MOUNTS");

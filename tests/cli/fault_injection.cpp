@@ -12,9 +12,8 @@ std::string why_environment_cannot_be_set() {
   if (testing_windows_build()) {
     return "descriptors, signals and system calls of a POSIX host";
   }
-  const char* launcher = std::getenv("PARTSET_TEST_LAUNCHER");
-  if (launcher != nullptr && *launcher != '\0') {
-    return std::string("the programs run through ") + launcher +
+  if (launcher_in_use()) {
+    return "the programs run through " + launcher() +
            ", whose own descriptors, signals and system calls the test would set";
   }
   return "";

@@ -3,7 +3,6 @@
 // read from, and what happens when the input ends before an answer.
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -33,8 +32,7 @@ std::string report_split_summary(size_t source_size, int count) {
 // which may emulate), and is ended by SIGXCPU after that.
 RunOptions answering(const std::string& input) {
   RunOptions options = input_only(input);
-  const char* launcher = std::getenv("PARTSET_TEST_LAUNCHER");
-  options.processor_seconds = launcher != nullptr && *launcher != '\0' ? 30 : 2;
+  options.processor_seconds = launcher_in_use() ? 30 : 2;
   return options;
 }
 

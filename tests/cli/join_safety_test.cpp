@@ -221,7 +221,7 @@ const CountCase kImpossibleCounts[] = {
 class ImpossiblePartCount : public JoinSafety, public ::testing::WithParamInterface<CountCase> {};
 
 TEST_P(ImpossiblePartCount, IsRefusedAndNothingIsCreated) {
-  write_file("V01.spt", "Split:V.TXT=" + GetParam().count_field + "=0|data");
+  write_file("V01.spt", first_part_header("V.TXT", GetParam().count_field) + "data");
   write_file("V.TXT", "older contents");
 
   for (const bool information : {false, true}) {
@@ -365,7 +365,7 @@ class StoredNameWithControlBytes : public JoinSafety,
  protected:
   void SetUp() override {
     JoinSafety::SetUp();
-    write_file("Q01.spt", "Split:" + GetParam().stored + "=1=0|data");
+    write_file("Q01.spt", first_part_header(GetParam().stored, "1") + "data");
   }
 };
 

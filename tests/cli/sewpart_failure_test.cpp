@@ -199,8 +199,8 @@ class SewpartStoredName : public SewpartFailure,
     SewpartFailure::SetUp();
     make_directory("sub");
     const std::string name = GetParam().name_field;
-    write_file("REPORT01.spt", "Split:" + name + "=2=0|one,");
-    write_file("REPORT02.spt", "Sp:" + name + "=02|two");
+    write_file("REPORT01.spt", first_part_header(name, "2") + "one,");
+    write_file("REPORT02.spt", later_part_header(name, "02") + "two");
   }
 };
 

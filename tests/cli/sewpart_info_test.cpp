@@ -103,7 +103,7 @@ class SewpartInfoCount : public SewpartInfo, public ::testing::WithParamInterfac
 
 TEST_P(SewpartInfoCount, IsRefusedBeforeTheReport) {
   const CountCase& c = GetParam();
-  write_file("REPORT01.spt", std::string("Split:REPORT.TXT=") + c.count_field + "=0|data");
+  write_file("REPORT01.spt", first_part_header("REPORT.TXT", c.count_field) + "data");
   write_file("REPORT02.spt", "Sp:REPORT.TXT=02|more");
 
   RunResult r = sewpart({"-info", "REPORT01.spt"});

@@ -10,12 +10,13 @@
 namespace cli {
 namespace {
 
-std::string first_header(const std::string& count, const std::string& name = "REPORT.TXT") {
-  return "Split:" + name + "=" + count + "=0|";
+// The headers of the set stored as REPORT.TXT that most cases here join.
+std::string first_header(const std::string& count) {
+  return first_part_header("REPORT.TXT", count);
 }
 
-std::string later_header(const std::string& number, const std::string& name = "REPORT.TXT") {
-  return "Sp:" + name + "=" + number + "|";
+std::string later_header(const std::string& number) {
+  return later_part_header("REPORT.TXT", number);
 }
 
 class SewpartJoin : public CliTest {
@@ -252,8 +253,8 @@ INSTANTIATE_TEST_SUITE_P(Values, SewpartReservedField,
 TEST_F(SewpartJoin, FirstPartHeaderEndingAtByte300IsAccepted) {
   // "Split:" 6 bytes, the name 289, "=2=0|" 5: 300 bytes.
   const std::string name(289, 'N');
-  write_file("NN01.spt", first_header("2", name) + "one,");
-  write_file("NN02.spt", later_header("02", name) + "two");
+  write_file("NN01.spt", first_part_header(name, "2") + "one,");
+  write_file("NN02.spt", later_part_header(name, "02") + "two");
 
   RunResult r = sewpart({"-filename", "OUT.BIN", "NN01.spt"});
 

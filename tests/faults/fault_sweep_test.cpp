@@ -184,10 +184,8 @@ class FaultSweep : public ::testing::TestWithParam<Scenario> {
     if (strace_.empty()) {
       GTEST_SKIP() << why_;
     }
-    const std::string base = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
-    std::string templ = base + "/partset-sweep-XXXXXX";
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    work_ = templ;
+    work_ = make_scratch_directory("partset-sweep");
+    ASSERT_FALSE(work_.empty());
     answers_ = work_ + "/answers";
     std::ofstream(answers_, std::ios::binary) << GetParam().answers;
     inputs_ = scenario_inputs(GetParam(), work_);

@@ -151,11 +151,8 @@ ExpectedSet expected_set(int64_t size, const std::string& name_field, int64_t pa
 class HugeFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* base = std::getenv("TMPDIR");
-    std::string templ =
-        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/partset-huge-XXXXXX";
-    ASSERT_NE(mkdtemp(templ.data()), nullptr) << std::strerror(errno);
-    dir_ = templ;
+    dir_ = make_scratch_directory("partset-huge");
+    ASSERT_FALSE(dir_.empty());
   }
 
   void TearDown() override {
