@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What bench/run.sh and bench/copy_ways.sh share; sourced by both, not run on its own.
 
 # The programs to time: those in directory $1 or, when $1 is empty, a Release build of them
