@@ -1,6 +1,6 @@
 // The in-kernel copy on Linux: splice through a pipe of its own on the local file systems where
 // that is faster, copy_file_range elsewhere and for what splice leaves. The figures behind each
-// choice are in bench/results.md.
+// choice are in bench/copy_ways.md.
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
@@ -95,12 +95,12 @@ KernelCopy copy_range(int from, int to, int64_t count) {
 // where copy_file_range writes 64 KiB at a time. A larger pipe writes faster still while memory
 // is at hand, but its writes fill larger page-cache folios, and on a virtual machine whose host
 // backs memory only at its first touch (or takes freed memory back) those often come from memory
-// the host must back first: a run then costs several times more (bench/results.md).
+// the host must back first: a run then costs several times more (bench/copy_ways.md).
 constexpr int kSplicePipeBytes = 256 << 10;
 
 // What copy_file_range moves per write where it copies through the kernel's own pipe: 16 pages.
 // A copy no larger is one write either way, and a pipe of our own only adds its set-up; a pipe
-// of the same size moves data at the same cost (measured: bench/results.md), and one four times
+// of the same size moves data at the same cost (measured: bench/copy_ways.md), and one four times
 // as large is the smallest worth it.
 int64_t copy_range_write_bytes() {
   static const int64_t bytes = [] {
@@ -117,7 +117,7 @@ int64_t copy_range_write_bytes() {
 // 64 KiB at a time, and the file system pays its per-write and per-folio bookkeeping on every
 // one. Through a pipe of kSplicePipeBytes it pays it four times less often: measured, the join's
 // kernel copy costs about 0.9x the CPU of copy_file_range on ext4, 0.8x on xfs, 0.95x on btrfs
-// and the same on tmpfs (bench/results.md). Elsewhere copy_file_range stays: on network and
+// and the same on tmpfs (bench/copy_ways.md). Elsewhere copy_file_range stays: on network and
 // FUSE file systems it may be done by the server, without the data crossing the network, and on
 // others it has not been measured.
 bool splice_pays_on(int fd) {
