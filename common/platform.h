@@ -20,6 +20,9 @@ struct FileIdentity {
 // bytes than asked only at end of file, a write fewer only on a failure. Once a read or a write
 // has failed (in the host's own copy too), every later one on the file fails as well, so that
 // a caller whose next step is a read or a write meets the failure and reports it.
+// Whether an open follows a symbolic link at the path, or refuses it.
+enum class Links { follow, refuse };
+
 class File {
  public:
   File() = default;
@@ -45,7 +48,32 @@ class File {
   // where the link points: for names that came from outside input.
   static File create_for_writing_not_through_a_link(const std::string& path);
 
+  // Opens a part file for writing, creating it when it is absent and never emptying it: the
+  // caller checks the identity of what was opened against the files of its run, and only then
+  // empties it with truncate(). A FIFO or a socket at the path fails as an open failure, at once
+  // and untouched (a device such as /dev/full is taken, as the user placed it there).
+  static File open_part_for_writing_without_truncating(const std::string& path);
+  // Opens a file that already exists for writing, neither creating nor emptying it; a pipe or a
+  // device is taken, a FIFO that no one reads fails at once. With `links` refuse, a symbolic
+  // link at the path fails too, rather than write where it points. `absent` tells, after a
+  // failure, that no file of that name exists.
+  static File open_existing_for_writing(const std::string& path, Links links, bool& absent);
+  // Creates a new, empty file for writing; it never takes the place of an existing file (nor of
+  // a link), and fails then with `name_taken` set. Its permissions are those the host gives a
+  // new file.
+  static File create_new_for_writing(const std::string& path, bool& name_taken);
+  // Descriptor 1 as it is: not reopened, not emptied, its position and its append mode kept, so
+  // that data written to it follow whatever the shell or an earlier command put there. Closing
+  // the File leaves standard output open.
+  static File standard_output();
+
   bool is_open() const;
+  // True when the open file is a regular file (not a device, a pipe or a socket).
+  bool is_regular_file() const;
+  // Empties a regular file; any other kind is left as it is. False when the host refuses.
+  bool truncate();
+  // Gives this file the permission bits of `other`. False when the host refuses.
+  bool take_permissions_of(const File& other);
 
   // Bytes read into `buffer`, up to `count`; fewer only at end of file; -1 whenever the host
   // reports a failure, even after some bytes of this request were read.
@@ -92,6 +120,21 @@ bool identity_of_path(const std::string& path, FileIdentity& id);
 // Identity of the file that standard output writes to (a file, a pipe, a terminal); false when
 // it cannot be found (standard output closed).
 bool identity_of_standard_output(FileIdentity& id);
+
+// True when the path names standard output: /dev/stdout or /dev/fd/1, or the very file that
+// descriptor 1 writes to (a pipe, a socket, a terminal, a file).
+bool names_standard_output(const std::string& path);
+
+// The path at which a file written under `path` is to be replaced: where a symbolic link at the
+// path points, when it points to a file, so that the link stays; else the path itself.
+std::string replacement_target(const std::string& path);
+
+// Puts the file `from` in the place of `to`, in one step: a file at `to` is replaced whole,
+// never seen half written. False when the host refuses.
+bool rename_over(const std::string& from, const std::string& to);
+
+// Removes the file `path`. False when the host refuses.
+bool remove_file(const std::string& path);
 
 // Prepares the process before anything else runs: a standard descriptor (0, 1, 2) that is
 // closed is opened on the null device, so that no file the run opens takes its number, and

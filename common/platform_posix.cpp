@@ -48,10 +48,11 @@ bool kernel_copy_allowed() {
 }
 
 // A descriptor opened without waiting, and the identity of the file it reaches; fd -1 when the
-// open failed or the kind of file was refused.
+// open failed (`error` then holds the host's reason) or the kind of file was refused.
 struct OpenedFile {
   int fd = -1;
   FileIdentity identity;
+  int error = 0;
 };
 
 // Opens `path` with `flags`, never waiting on a FIFO (O_NONBLOCK: a FIFO without a writer opens
@@ -63,7 +64,9 @@ OpenedFile open_without_waiting(const std::string& path, int flags, bool (*accep
     fd = ::open(host_path(path).c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    return OpenedFile();
+    OpenedFile failed;
+    failed.error = errno;
+    return failed;
   }
   struct stat st;
   const int status_flags = ::fcntl(fd, F_GETFL);
@@ -160,6 +163,31 @@ File File::create_for_writing_not_through_a_link(const std::string& path) {
   return File(opened.fd, opened.identity);
 }
 
+File File::open_part_for_writing_without_truncating(const std::string& path) {
+  const OpenedFile opened = open_without_waiting(path, O_WRONLY | O_CREAT, is_part_kind);
+  return File(opened.fd, opened.identity);
+}
+
+File File::open_existing_for_writing(const std::string& path, Links links, bool& absent) {
+  const int flags = O_WRONLY | (links == Links::refuse ? O_NOFOLLOW : 0);
+  const OpenedFile opened = open_without_waiting(path, flags, is_output_kind);
+  absent = opened.fd < 0 && opened.error == ENOENT;
+  return File(opened.fd, opened.identity);
+}
+
+File File::create_new_for_writing(const std::string& path, bool& name_taken) {
+  const OpenedFile opened =
+      open_without_waiting(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, is_output_kind);
+  name_taken = opened.fd < 0 && opened.error == EEXIST;
+  return File(opened.fd, opened.identity);
+}
+
+File File::standard_output() {
+  // A descriptor of its own on the same open file: closing it leaves descriptor 1 open.
+  const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  return File(fd);
+}
+
 File File::create_part_for_writing(const std::string& path) {
   // O_TRUNC leaves a FIFO as it is, so a refused one is untouched.
   const OpenedFile opened = open_without_waiting(path, O_WRONLY | O_CREAT | O_TRUNC, is_part_kind);
@@ -168,6 +196,30 @@ File File::create_part_for_writing(const std::string& path) {
 
 bool File::is_open() const {
   return handle_ >= 0;
+}
+
+bool File::is_regular_file() const {
+  struct stat st;
+  return ::fstat(fd_of(handle_), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool File::truncate() {
+  if (!is_regular_file()) {
+    return true;
+  }
+  int done;
+  do {
+    done = ::ftruncate(fd_of(handle_), 0);
+  } while (done != 0 && errno == EINTR);
+  return done == 0;
+}
+
+bool File::take_permissions_of(const File& other) {
+  struct stat st;
+  // The read, write and execute bits only: a rewritten file never keeps set-user-ID or
+  // set-group-ID either.
+  return ::fstat(fd_of(other.handle_), &st) == 0 &&
+         ::fchmod(fd_of(handle_), st.st_mode & 0777) == 0;
 }
 
 int64_t File::read(char* buffer, int64_t count) {
@@ -201,6 +253,10 @@ int64_t File::write(const char* buffer, int64_t count) {
     ssize_t put = ::write(fd_of(handle_), buffer + total, static_cast<size_t>(count - total));
     if (put < 0) {
       if (errno == EINTR) {
+        continue;
+      }
+      // Standard output may have been left non-blocking by another program.
+      if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_until_writable(fd_of(handle_))) {
         continue;
       }
       failed_ = true;
@@ -328,6 +384,37 @@ bool identity_of_standard_output(FileIdentity& id) {
   }
   id = identity_from_stat(st);
   return true;
+}
+
+bool names_standard_output(const std::string& path) {
+  const std::string host = host_path(path);
+  if (host == "/dev/stdout" || host == "/dev/fd/1") {
+    return true;
+  }
+  FileIdentity path_id, output_id;
+  return identity_of_path(path, path_id) && identity_of_standard_output(output_id) &&
+         path_id == output_id;
+}
+
+std::string replacement_target(const std::string& path) {
+  if (!is_symbolic_link(path)) {
+    return path;
+  }
+  char* resolved = ::realpath(host_path(path).c_str(), nullptr);
+  if (resolved == nullptr) {
+    return path;
+  }
+  const std::string target = resolved;
+  std::free(resolved);
+  return target;
+}
+
+bool rename_over(const std::string& from, const std::string& to) {
+  return ::rename(host_path(from).c_str(), host_path(to).c_str()) == 0;
+}
+
+bool remove_file(const std::string& path) {
+  return ::unlink(host_path(path).c_str()) == 0;
 }
 
 bool is_symbolic_link(const std::string& path) {

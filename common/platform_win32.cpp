@@ -140,6 +140,48 @@ File File::create_for_writing_not_through_a_link(const std::string& path) {
   return create_for_writing(path);
 }
 
+File File::open_part_for_writing_without_truncating(const std::string& path) {
+  // A part's data must stay: a pipe is refused.
+  HANDLE handle = CreateFileW(system_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return File(to_handle(kept_when(handle, FILE_TYPE_PIPE, false)));
+}
+
+File File::open_existing_for_writing(const std::string& path, Links links, bool& absent) {
+  // With FILE_FLAG_OPEN_REPARSE_POINT a link is opened itself, and then refused.
+  const DWORD flags =
+      FILE_ATTRIBUTE_NORMAL | (links == Links::refuse ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+  HANDLE handle = CreateFileW(system_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, flags, nullptr);
+  absent = handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (handle != INVALID_HANDLE_VALUE && links == Links::refuse &&
+      (!GetFileInformationByHandle(handle, &info) ||
+       (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)) {
+    CloseHandle(handle);
+    handle = INVALID_HANDLE_VALUE;
+  }
+  return File(to_handle(handle));
+}
+
+File File::create_new_for_writing(const std::string& path, bool& name_taken) {
+  HANDLE handle = CreateFileW(system_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  name_taken = handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS;
+  return File(to_handle(handle));
+}
+
+File File::standard_output() {
+  // A handle of its own on the same file: closing it leaves standard output open.
+  HANDLE own = INVALID_HANDLE_VALUE;
+  HANDLE process = GetCurrentProcess();
+  if (!DuplicateHandle(process, GetStdHandle(STD_OUTPUT_HANDLE), process, &own, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS)) {
+    return File();
+  }
+  return File(to_handle(own));
+}
+
 File File::create_part_for_writing(const std::string& path) {
   // A part's data must stay: a pipe is refused.
   HANDLE handle = CreateFileW(system_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
@@ -149,6 +191,27 @@ File File::create_part_for_writing(const std::string& path) {
 
 bool File::is_open() const {
   return handle_ != -1;
+}
+
+bool File::is_regular_file() const {
+  return GetFileType(handle_of(handle_)) == FILE_TYPE_DISK;
+}
+
+bool File::truncate() {
+  if (!is_regular_file()) {
+    return true;
+  }
+  LARGE_INTEGER start;
+  start.QuadPart = 0;
+  return SetFilePointerEx(handle_of(handle_), start, nullptr, FILE_BEGIN) &&
+         SetEndOfFile(handle_of(handle_));
+}
+
+bool File::take_permissions_of(const File& other) {
+  // A file opened for writing is not read-only, and Windows keeps no other permission bits in
+  // the file itself: the new file's access list comes from its directory, as the old one's did.
+  (void)other;
+  return true;
 }
 
 int64_t File::read(char* buffer, int64_t count) {
@@ -255,6 +318,25 @@ bool identity_of_standard_output(FileIdentity& id) {
     return false;
   }
   return identity_of_handle(handle, id);
+}
+
+bool names_standard_output(const std::string& path) {
+  FileIdentity path_id, output_id;
+  return identity_of_path(path, path_id) && identity_of_standard_output(output_id) &&
+         path_id == output_id;
+}
+
+std::string replacement_target(const std::string& path) {
+  return path;
+}
+
+bool rename_over(const std::string& from, const std::string& to) {
+  return MoveFileExW(system_path(from).c_str(), system_path(to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+bool remove_file(const std::string& path) {
+  return DeleteFileW(system_path(path).c_str()) != 0;
 }
 
 bool is_symbolic_link(const std::string& path) {
