@@ -1,0 +1,224 @@
+// Where the joiner's data go. Standard output is written as it is, never reopened or emptied:
+// appends, a redirection shared with other commands, pipes, FIFOs and sockets get exactly the
+// data, and the questions of an interactive join keep out of them. Any other existing file is
+// replaced only by a whole rebuilt one: a join that stops leaves under the output name what it
+// held before, and no temporary file.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "cli_harness.h"
+#include "fault_injection.h"
+
+namespace cli {
+namespace {
+
+// BIG.BIN of 200000 bytes cut at -filesize 64: four parts, the first three of 65536 bytes, so
+// that a join moves more than a pipe holds.
+constexpr size_t kBigSize = 200000;
+const int64_t kBigData[] = {65518, 65522, 65522, 3438};
+
+class JoinOutput : public CliTest {
+ protected:
+  void SetUp() override {
+    CliTest::SetUp();
+    const std::string why = why_environment_cannot_be_set();
+    if (!why.empty()) {
+      GTEST_SKIP() << "the test sets the programs' standard output itself: " << why;
+    }
+    big_ = pattern_bytes(kBigSize, 29);
+    write_file("BIG.BIN", big_);
+    ASSERT_EQ(cutpart({"-filesize", "64", "BIG.BIN"}).status, 1);
+    ASSERT_TRUE(exists("BIG04.spt"));
+  }
+
+  // Runs the shell `script` in the test directory, with the joiner's path as $1.
+  RunResult shell(const std::string& script, const RunOptions& options = {}) {
+    return run_command({"/bin/sh", "-c", script, "sh", sewpart_program()}, dir_, options);
+  }
+
+  // The progress lines of the join of BIG01.spt, with the questions of an interactive one.
+  static std::string progress(bool interactive) {
+    std::string text = kUsingBuffer;
+    for (int number = 1; number <= 4; ++number) {
+      if (interactive && number >= 2) {
+        text += prompt(part_name("BIG", number));
+      }
+      text += reading(part_name("BIG", number), kBigData[number - 1]);
+    }
+    return text;
+  }
+
+  std::string big_;
+};
+
+struct StandardOutputCase {
+  const char* name;
+  const char* script;  // $1 is the joiner; what it leaves in ./f is checked
+  const char* before;  // what f holds around the data
+  const char* after;
+};
+
+const StandardOutputCase kStandardOutputs[] = {
+    {"AppendedToALog", "printf 'before\\n' > f; \"$1\" -filename /dev/stdout BIG01.spt >> f",
+     "before\n", ""},
+    {"RedirectionSharedWithOtherCommands",
+     "{ echo H; \"$1\" -filename /dev/stdout BIG01.spt; echo T; } > f", "H\n", "T\n"},
+    {"ThroughDevFd1", "{ echo H; \"$1\" -filename /dev/fd/1 BIG01.spt; echo T; } > f", "H\n",
+     "T\n"},
+    // The output names the very file standard output appends to.
+    {"FileOfStandardOutputByItsName", "printf 'before\\n' > f; \"$1\" -filename f BIG01.spt >> f",
+     "before\n", ""},
+    // More than a pipe holds, read only after a pause: every write must wait for the reader.
+    {"PipeWithASlowReader", "\"$1\" -filename /dev/stdout BIG01.spt | { sleep 1; cat > f; }", "",
+     ""},
+    {"FifoWithASlowReader",
+     "mkfifo p && { (sleep 1; cat p > f) & \"$1\" -filename p BIG01.spt; status=$?; wait; "
+     "exit $status; }",
+     "", ""},
+};
+
+class JoinIntoStandardOutput : public JoinOutput,
+                               public ::testing::WithParamInterface<StandardOutputCase> {};
+
+TEST_P(JoinIntoStandardOutput, GetsExactlyTheData) {
+  const StandardOutputCase& c = GetParam();
+
+  RunResult r = shell(c.script);
+
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(read_file("f") == c.before + big_ + c.after)
+      << "f holds " << read_file("f").size() << " bytes";
+  EXPECT_NE(r.err.find(join_summary(kBigSize, "")), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JoinIntoStandardOutput, ::testing::ValuesIn(kStandardOutputs),
+                         CaseName());
+
+// A socket cannot be opened by its name at all: only descriptor 1 as it is reaches it.
+TEST_F(JoinOutput, SocketOnStandardOutputGetsExactlyTheData) {
+  if (access("/usr/bin/python3", X_OK) != 0) {
+    GTEST_SKIP() << "needs /usr/bin/python3 to give the joiner a socket as standard output";
+  }
+  const std::string script =
+      "import socket, subprocess, sys\n"
+      "mine, theirs = socket.socketpair()\n"
+      "joiner = subprocess.Popen(sys.argv[1:], stdout=theirs)\n"
+      "theirs.close()\n"
+      "data = b''\n"
+      "while True:\n"
+      "    chunk = mine.recv(65536)\n"
+      "    if not chunk:\n"
+      "        break\n"
+      "    data += chunk\n"
+      "open('f', 'wb').write(data)\n"
+      "sys.exit(joiner.wait())\n";
+
+  RunResult r = run_command({"/usr/bin/python3", "-c", script, sewpart_program(), "-filename",
+                             "/dev/stdout", "BIG01.spt"},
+                            dir_);
+
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(read_file("f") == big_) << "f holds " << read_file("f").size() << " bytes";
+}
+
+// The questions and "Invalid path name." go to standard error with the progress lines: the
+// stream holds the data alone, and a user whose output goes into a pipe still sees them.
+TEST_F(JoinOutput, InteractiveJoinIntoStandardOutputAsksOnStandardError) {
+  RunResult r = sewpart({"-interactive", "-filename", "/dev/stdout", "BIG01.spt"},
+                        input_only("no blanks allowed\n\n\n\n"));
+
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out == big_) << "standard output holds " << r.out.size() << " bytes";
+  std::string expected = progress(true);
+  const std::string first_question = prompt("BIG02.spt");
+  expected.insert(expected.find(first_question) + first_question.size(),
+                  "Invalid path name.\n" + first_question);
+  EXPECT_EQ(r.err, console(expected + join_summary(kBigSize, "/dev/stdout")));
+}
+
+// --- An existing file is replaced only by a whole one ---------------------------------------
+
+struct ReplacementCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::string input;
+  int status;
+  bool replaced;  // BIG.BIN holds the rebuilt data; else the old bytes
+};
+
+// The join runs in the source's own directory, over BIG.BIN, which holds other bytes than the
+// set by then (an older version of the file).
+const ReplacementCase kReplacements[] = {
+    {"CompleteJoin", {"BIG01.spt"}, "", 0, true},
+    {"CompleteInteractiveJoin", {"-interactive", "BIG01.spt"}, "\n\n\n", 0, true},
+    {"InteractiveJoinStoppedAtTheFirstQuestion", {"-interactive", "BIG01.spt"}, "", 1, false},
+    {"InteractiveJoinStoppedAtTheLastQuestion", {"-interactive", "BIG01.spt"}, "\n\n", 1, false},
+    // The user answers a directory that does not hold part 03.
+    {"InteractiveJoinGivenAWrongDirectory", {"-interactive", "BIG01.spt"}, "\nnowhere\n", 1, false},
+};
+
+class JoinOverAnExistingFile : public JoinOutput,
+                               public ::testing::WithParamInterface<ReplacementCase> {};
+
+TEST_P(JoinOverAnExistingFile, ReplacesItOnlyWithTheWholeRebuiltFile) {
+  const ReplacementCase& c = GetParam();
+  const std::string old = pattern_bytes(kBigSize + 1000, 31);
+  write_file("BIG.BIN", old);
+  ASSERT_EQ(chmod(path("BIG.BIN").c_str(), 0640), 0);
+
+  RunResult r = sewpart(c.arguments, input_only(c.input));
+
+  EXPECT_EQ(r.status, c.status) << r.err;
+  EXPECT_TRUE(read_file("BIG.BIN") == (c.replaced ? big_ : old))
+      << "BIG.BIN holds " << read_file("BIG.BIN").size() << " bytes";
+  struct stat st;
+  ASSERT_EQ(stat(path("BIG.BIN").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u) << "the permission bits of BIG.BIN changed";
+  EXPECT_EQ(files(), (std::vector<std::string>{"BIG.BIN", "BIG01.spt", "BIG02.spt", "BIG03.spt",
+                                               "BIG04.spt"}))
+      << "a temporary file stayed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JoinOverAnExistingFile, ::testing::ValuesIn(kReplacements),
+                         CaseName());
+
+// A new output name holds nothing until the join is complete.
+TEST_F(JoinOutput, StoppedJoinUnderANewNameLeavesNothing) {
+  RunResult r = sewpart({"-interactive", "-filename", "NEW.BIN", "BIG01.spt"}, input_only("\n"));
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(files(), (std::vector<std::string>{"BIG.BIN", "BIG01.spt", "BIG02.spt", "BIG03.spt",
+                                               "BIG04.spt"}));
+}
+
+// The joiner checks the stored name for a symbolic link, then opens it without following one.
+// A link put there between the two (made here by hiding the link from the check: its stat
+// fails as if nothing stood there) is refused by the open, and what it points to is kept.
+TEST_F(JoinOutput, LinkPutAtTheStoredNameAfterTheCheckIsRefused) {
+  std::string why;
+  const std::string strace = strace_program(why);
+  if (strace.empty()) {
+    GTEST_SKIP() << why;
+  }
+  remove_tree(path("BIG.BIN"));
+  write_file("victim", "precious");
+  ASSERT_EQ(symlink("victim", path("BIG.BIN").c_str()), 0);
+
+  RunResult r =
+      run_command(with_faults_on_file(strace, path("BIG.BIN"), {"newfstatat:error=ENOENT:when=1"},
+                                      {sewpart_program(), "BIG01.spt"}),
+                  dir_, traced_run_options());
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, console("Fatal error opening BIG.BIN for output.\n"));
+  EXPECT_EQ(read_file("victim"), "precious");
+  struct stat st;
+  ASSERT_EQ(lstat(path("BIG.BIN").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced";
+}
+
+}  // namespace
+}  // namespace cli
