@@ -24,8 +24,9 @@ void print_out(const char* format, ...) CONSOLE_PRINTF_FORMAT;
 // Prints on standard error. True when the whole text reached it.
 bool print_err(const char* format, ...) CONSOLE_PRINTF_FORMAT;
 
-// Prints a progress line on `stream`: standard output, or standard error when standard output
-// carries the data itself (the joiner writing its output to standard output).
+// Prints a progress line, or a line of the per-part dialogue, on `stream`: standard output, or
+// standard error when standard output carries the data itself (the joiner writing its output to
+// standard output).
 void print_progress(platform::ConsoleStream stream, const char* format,
                     ...) CONSOLE_PRINTF_FORMAT_AFTER_ONE;
 

@@ -42,13 +42,15 @@ namespace {
 
 enum class Answer { accepted, input_ended, input_unreadable };
 
-// Asks for the directory of one part until an answer is accepted, on standard output and
-// standard input.
-Answer ask_part_directory(const std::string& part_name, std::string& output_directory) {
+// Asks for the directory of one part until an answer is accepted, on `dialogue` and standard
+// input.
+Answer ask_part_directory(const std::string& part_name, platform::ConsoleStream dialogue,
+                          std::string& output_directory) {
   for (;;) {
     const std::string shown_default =
         output_directory.empty() ? std::string("current directory") : output_directory;
-    print_out("Enter path for %s (Return for %s) :\n", part_name.c_str(), shown_default.c_str());
+    print_progress(dialogue, "Enter path for %s (Return for %s) :\n", part_name.c_str(),
+                   shown_default.c_str());
     std::string line;
     switch (read_console_line(line)) {
       case ConsoleLine::read:
@@ -61,16 +63,16 @@ Answer ask_part_directory(const std::string& part_name, std::string& output_dire
     if (apply_path_answer(line, output_directory)) {
       return Answer::accepted;
     }
-    print_out("Invalid path name.\n");
+    print_progress(dialogue, "Invalid path name.\n");
   }
 }
 
 }  // namespace
 
-bool locate_part(const PartSetName& set, int16_t number, bool ask, std::string& output_directory,
-                 std::string& path) {
+bool locate_part(const PartSetName& set, int16_t number, bool ask, platform::ConsoleStream dialogue,
+                 std::string& output_directory, std::string& path) {
   const std::string name = part_file_name(set, number);
-  switch (ask ? ask_part_directory(name, output_directory) : Answer::accepted) {
+  switch (ask ? ask_part_directory(name, dialogue, output_directory) : Answer::accepted) {
     case Answer::accepted:
       path = output_directory + name;
       return true;

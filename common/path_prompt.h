@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "part_names.h"
+#include "platform.h"
 
 // Longest answer line, and longest output directory an answer may make.
 inline constexpr size_t kMaxAnswerLength = 255;
@@ -18,9 +19,9 @@ inline constexpr size_t kMaxAnswerLength = 255;
 bool apply_path_answer(std::string_view answer, std::string& output_directory);
 
 // Finds the path of part `number` of the set: the output directory followed by the part file
-// name. When `ask` is set, the directory is asked for first, on standard output and standard
-// input, until an answer is accepted; it then holds for this part and every later one. Prints
-// the fatal message and returns false when standard input ends, or cannot be read, before an
-// answer comes.
-bool locate_part(const PartSetName& set, int16_t number, bool ask, std::string& output_directory,
-                 std::string& path);
+// name. When `ask` is set, the directory is asked for first, on `dialogue` (standard output, or
+// standard error when standard output carries the joiner's data) and standard input, until an
+// answer is accepted; it then holds for this part and every later one. Prints the fatal message
+// and returns false when standard input ends, or cannot be read, before an answer comes.
+bool locate_part(const PartSetName& set, int16_t number, bool ask, platform::ConsoleStream dialogue,
+                 std::string& output_directory, std::string& path);

@@ -36,18 +36,6 @@ class File {
   // anything else (a directory, a FIFO, a socket, a terminal) fails as an open failure, at once,
   // never waiting for a writer.
   static File open_for_reading(const std::string& path);
-  // Creates a file for writing, emptying it when it exists. It may be a pipe or a device (the
-  // joiner's -filename /dev/stdout or /dev/null), written with blocking writes; a FIFO that no
-  // one reads fails at once as an open failure, never waiting for a reader.
-  static File create_for_writing(const std::string& path);
-  // Creates a part file for writing, emptying it when it exists. As create_for_writing, but a
-  // FIFO or a socket at the path fails as an open failure, at once and untouched: a part file
-  // is a file that stays (a device such as /dev/full is taken, as the user placed it there).
-  static File create_part_for_writing(const std::string& path);
-  // As create_for_writing, but fails when the path names a symbolic link, rather than write
-  // where the link points: for names that came from outside input.
-  static File create_for_writing_not_through_a_link(const std::string& path);
-
   // Opens a part file for writing, creating it when it is absent and never emptying it: the
   // caller checks the identity of what was opened against the files of its run, and only then
   // empties it with truncate(). A FIFO or a socket at the path fails as an open failure, at once

@@ -151,18 +151,6 @@ File File::open_for_reading(const std::string& path) {
   return File(opened.fd, opened.identity);
 }
 
-File File::create_for_writing(const std::string& path) {
-  const OpenedFile opened =
-      open_without_waiting(path, O_WRONLY | O_CREAT | O_TRUNC, is_output_kind);
-  return File(opened.fd, opened.identity);
-}
-
-File File::create_for_writing_not_through_a_link(const std::string& path) {
-  const OpenedFile opened =
-      open_without_waiting(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, is_output_kind);
-  return File(opened.fd, opened.identity);
-}
-
 File File::open_part_for_writing_without_truncating(const std::string& path) {
   const OpenedFile opened = open_without_waiting(path, O_WRONLY | O_CREAT, is_part_kind);
   return File(opened.fd, opened.identity);
@@ -186,12 +174,6 @@ File File::standard_output() {
   // A descriptor of its own on the same open file: closing it leaves descriptor 1 open.
   const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
   return File(fd);
-}
-
-File File::create_part_for_writing(const std::string& path) {
-  // O_TRUNC leaves a FIFO as it is, so a refused one is untouched.
-  const OpenedFile opened = open_without_waiting(path, O_WRONLY | O_CREAT | O_TRUNC, is_part_kind);
-  return File(opened.fd, opened.identity);
 }
 
 bool File::is_open() const {

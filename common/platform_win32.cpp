@@ -129,17 +129,6 @@ File File::open_for_reading(const std::string& path) {
   return File(to_handle(kept_when(handle, FILE_TYPE_DISK, true)));
 }
 
-File File::create_for_writing(const std::string& path) {
-  HANDLE handle = CreateFileW(system_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  return File(to_handle(handle));
-}
-
-File File::create_for_writing_not_through_a_link(const std::string& path) {
-  // The joiner refuses a reparse point at such a name before it gets here.
-  return create_for_writing(path);
-}
-
 File File::open_part_for_writing_without_truncating(const std::string& path) {
   // A part's data must stay: a pipe is refused.
   HANDLE handle = CreateFileW(system_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
@@ -180,13 +169,6 @@ File File::standard_output() {
     return File();
   }
   return File(to_handle(own));
-}
-
-File File::create_part_for_writing(const std::string& path) {
-  // A part's data must stay: a pipe is refused.
-  HANDLE handle = CreateFileW(system_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  return File(to_handle(kept_when(handle, FILE_TYPE_PIPE, false)));
 }
 
 bool File::is_open() const {

@@ -214,23 +214,25 @@ bool prepare_set(SplitRun& run) {
   return true;
 }
 
-// Creates the part file at `path` once it is found free, and records it among the parts of
+// Opens the part file at `path` without emptying it, and checks what was opened: a file that is
+// the source or a part of this run (by its identity, so a link counts, even one made after the
+// checks by name) is refused untouched. Only then is it emptied and recorded among the parts of
 // this run. Prints the failure and returns false.
 bool create_part(SplitRun& run, const std::string& path, platform::File& part) {
-  // Checked again as each part comes: an interactive run knows its paths only now, and a link
-  // that pointed nowhere before the run may name a part written since.
-  if (!part_path_is_free(path, file_standing_at(path), run.source_id, run.written)) {
-    return false;
-  }
-  part = platform::File::create_part_for_writing(path);
-  if (!part.is_open()) {
+  part = platform::File::open_part_for_writing_without_truncating(path);
+  platform::FileIdentity part_id;
+  if (!part.is_open() || !part.identity(part_id)) {
     print_open_for_output_failed(path);
     return false;
   }
-  platform::FileIdentity part_id;
-  if (part.identity(part_id)) {
-    run.written.push_back({path, part_id});
+  if (!part_path_is_free(path, part_id, run.source_id, run.written)) {
+    return false;
   }
+  if (!part.truncate()) {
+    print_open_for_output_failed(path);
+    return false;
+  }
+  run.written.push_back({path, part_id});
   return true;
 }
 
@@ -263,7 +265,8 @@ bool write_part_data(SplitRun& run, platform::File& part, const std::string& pat
 bool write_part(SplitRun& run, int16_t number) {
   std::string path;
   platform::File part;
-  if (!locate_part(run.names.set, number, run.settings.interactive, run.output_directory, path) ||
+  if (!locate_part(run.names.set, number, run.settings.interactive, platform::ConsoleStream::output,
+                   run.output_directory, path) ||
       !create_part(run, path, part)) {
     return false;
   }

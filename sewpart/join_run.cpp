@@ -12,6 +12,7 @@
 #include "part_names.h"
 #include "path_prompt.h"
 #include "platform.h"
+#include "rebuilt_file.h"
 #include "run_messages.h"
 #include "stored_name.h"
 #include "transfer.h"
@@ -48,9 +49,9 @@ struct JoinRun {
   platform::ConsoleStream progress = platform::ConsoleStream::output;
   std::unique_ptr<char[]> buffer;
   std::vector<OpenPart> parts;  // part 01 first; the later ones as they are opened
-  platform::File output;
-  // The output file's identity, when a file stands at the output path: the one found there
-  // before the join, then the one created. No part may be that file.
+  RebuiltFile output;
+  // The identity of the file that stands at the output path, when one does: no part may be
+  // that file.
   bool output_id_known = false;
   platform::FileIdentity output_id;
   int64_t bytes_written = 0;
@@ -192,7 +193,8 @@ bool part_is_not_the_output(const JoinRun& run, const OpenPart& part) {
 // part cannot be used.
 bool open_part(JoinRun& run, int16_t number) {
   OpenPart part;
-  if (!locate_part(run.set.name, number, run.settings.interactive, run.part_directory, part.path)) {
+  if (!locate_part(run.set.name, number, run.settings.interactive, run.progress, run.part_directory,
+                   part.path)) {
     return false;
   }
   part.file = platform::File::open_for_reading(part.path);
@@ -218,15 +220,6 @@ bool open_part(JoinRun& run, int16_t number) {
   }
   run.parts.push_back(std::move(part));
   return true;
-}
-
-// True when standard output writes to the output file itself (a pipe or a file given as
-// /dev/stdout, say): progress lines must then keep out of the data.
-bool output_is_standard_output(const std::string& output_filename) {
-  platform::FileIdentity output_id, standard_output_id;
-  return platform::identity_of_path(output_filename, output_id) &&
-         platform::identity_of_standard_output(standard_output_id) &&
-         output_id == standard_output_id;
 }
 
 // True when an existing regular file at the output path begins with a header of this set: it
@@ -292,7 +285,8 @@ bool append_part(JoinRun& run, OpenPart& part) {
     return false;
   }
   part.file.advise_sequential_read();
-  const TransferResult copy = transfer(part.file, run.output, part.data_size(), run.buffer.get());
+  const TransferResult copy =
+      transfer(part.file, run.output.data(), part.data_size(), run.buffer.get());
   run.bytes_written += copy.moved;
   part.file.close();
   if (copy.read_failed) {
@@ -318,12 +312,26 @@ bool output_is_not_part_01(const JoinRun& run) {
   return true;
 }
 
+// Opens what stands at the output path without changing it, so that the checks below look at
+// the very file that will be written or replaced. A stored name was checked for a link before;
+// the link is refused again here, in case one was put there since. A name given with -filename
+// is followed. Prints the failure and returns false.
+bool open_output(JoinRun& run) {
+  const platform::Links links =
+      run.settings.output_filename.empty() ? platform::Links::refuse : platform::Links::follow;
+  if (!run.output.open(run.set.output_filename, links)) {
+    print_open_for_output_failed(run.set.shown_output_filename);
+    return false;
+  }
+  run.output_id_known = run.output.identity_at_name(run.output_id);
+  return true;
+}
+
 // No join may empty a part of its own set: not part 01, not a later part under another name (a
 // link), not a copy of one. A run that asks no questions opens and checks every part here,
 // before the output is touched. Prints the refusal and returns false.
 bool open_set_and_check_output(JoinRun& run) {
-  run.output_id_known = platform::identity_of_path(run.set.output_filename, run.output_id);
-  if (!output_is_not_part_01(run)) {
+  if (!open_output(run) || !output_is_not_part_01(run)) {
     return false;
   }
   if (!run.settings.interactive && !open_remaining_parts(run)) {
@@ -339,19 +347,14 @@ bool open_set_and_check_output(JoinRun& run) {
   return true;
 }
 
-// Creates the output file. A stored name was checked for a link before; the link is refused
-// again when the file is created, in case one was put there since. A name given with -filename
-// is followed. Prints the failure and returns false.
-bool create_output(JoinRun& run) {
-  const std::string& filename = run.set.output_filename;
-  run.output = run.settings.output_filename.empty()
-                   ? platform::File::create_for_writing_not_through_a_link(filename)
-                   : platform::File::create_for_writing(filename);
-  if (!run.output.is_open()) {
+// Makes the file the data go to: standard output or a device as they are, else a new file
+// beside the output, which takes the output's place only when the join is complete. Prints the
+// failure and returns false.
+bool start_output(JoinRun& run) {
+  if (!run.output.start_writing()) {
     print_open_for_output_failed(run.set.shown_output_filename);
     return false;
   }
-  run.output_id_known = run.output.identity(run.output_id);
   return true;
 }
 
@@ -373,11 +376,11 @@ bool join_part(JoinRun& run, int16_t number) {
 }
 
 int run_rebuild(JoinRun& run) {
-  run.progress = output_is_standard_output(run.set.output_filename)
+  run.progress = platform::names_standard_output(run.set.output_filename)
                      ? platform::ConsoleStream::error
                      : platform::ConsoleStream::output;
   run.buffer = allocate_transfer_buffer(run.progress);
-  if (!run.buffer || !open_set_and_check_output(run) || !create_output(run)) {
+  if (!run.buffer || !open_set_and_check_output(run) || !start_output(run)) {
     return kJoinFailedStatus;
   }
   for (int16_t number = 1; number <= run.set.first_header.part_count; ++number) {
@@ -385,7 +388,7 @@ int run_rebuild(JoinRun& run) {
       return kJoinFailedStatus;
     }
   }
-  if (!run.output.close()) {
+  if (!run.output.finish()) {
     print_write_failed(run.set.shown_output_filename);
     return kJoinFailedStatus;
   }

@@ -59,25 +59,30 @@ struct StandardOutputCase {
   const char* script;  // $1 is the joiner; what it leaves in ./f is checked
   const char* before;  // what f holds around the data
   const char* after;
+  const char* output;      // the output name, as the summary shows it
+  bool progress_on_error;  // the output is standard output: its progress keeps out of it
 };
 
 const StandardOutputCase kStandardOutputs[] = {
     {"AppendedToALog", "printf 'before\\n' > f; \"$1\" -filename /dev/stdout BIG01.spt >> f",
-     "before\n", ""},
+     "before\n", "", "/dev/stdout", true},
     {"RedirectionSharedWithOtherCommands",
-     "{ echo H; \"$1\" -filename /dev/stdout BIG01.spt; echo T; } > f", "H\n", "T\n"},
-    {"ThroughDevFd1", "{ echo H; \"$1\" -filename /dev/fd/1 BIG01.spt; echo T; } > f", "H\n",
-     "T\n"},
+     "{ echo H; \"$1\" -filename /dev/stdout BIG01.spt; echo T; } > f", "H\n", "T\n", "/dev/stdout",
+     true},
+    {"ThroughDevFd1", "{ echo H; \"$1\" -filename /dev/fd/1 BIG01.spt; echo T; } > f", "H\n", "T\n",
+     "/dev/fd/1", true},
     // The output names the very file standard output appends to.
     {"FileOfStandardOutputByItsName", "printf 'before\\n' > f; \"$1\" -filename f BIG01.spt >> f",
-     "before\n", ""},
+     "before\n", "", "f", true},
     // More than a pipe holds, read only after a pause: every write must wait for the reader.
     {"PipeWithASlowReader", "\"$1\" -filename /dev/stdout BIG01.spt | { sleep 1; cat > f; }", "",
-     ""},
+     "", "/dev/stdout", true},
+    // The reader opens the FIFO first (through a read-write descriptor, which does not wait),
+    // then reads only after a pause.
     {"FifoWithASlowReader",
-     "mkfifo p && { (sleep 1; cat p > f) & \"$1\" -filename p BIG01.spt; status=$?; wait; "
-     "exit $status; }",
-     "", ""},
+     "mkfifo p && exec 3<>p 4<p 3>&- && { (sleep 1; cat <&4 > f) & exec 4<&-; "
+     "\"$1\" -filename p BIG01.spt; status=$?; wait; exit $status; }",
+     "", "", "p", false},
 };
 
 class JoinIntoStandardOutput : public JoinOutput,
@@ -91,7 +96,9 @@ TEST_P(JoinIntoStandardOutput, GetsExactlyTheData) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(read_file("f") == c.before + big_ + c.after)
       << "f holds " << read_file("f").size() << " bytes";
-  EXPECT_NE(r.err.find(join_summary(kBigSize, "")), std::string::npos) << r.err;
+  const std::string summary = join_summary(kBigSize, c.output);
+  EXPECT_EQ(r.out, c.progress_on_error ? "" : console(progress(false)));
+  EXPECT_EQ(r.err, console(c.progress_on_error ? progress(false) + summary : summary));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, JoinIntoStandardOutput, ::testing::ValuesIn(kStandardOutputs),
@@ -196,7 +203,9 @@ TEST_F(JoinOutput, StoppedJoinUnderANewNameLeavesNothing) {
 
 // The joiner checks the stored name for a symbolic link, then opens it without following one.
 // A link put there between the two (made here by hiding the link from the check: its stat
-// fails as if nothing stood there) is refused by the open, and what it points to is kept.
+// fails as if nothing stood there) is refused by the open: no file is made where it points.
+// (The link points nowhere and strace is given its name as the run sees it, relative to the
+// run's directory: strace follows a link it can, and would trace the link's target instead.)
 TEST_F(JoinOutput, LinkPutAtTheStoredNameAfterTheCheckIsRefused) {
   std::string why;
   const std::string strace = strace_program(why);
@@ -204,17 +213,17 @@ TEST_F(JoinOutput, LinkPutAtTheStoredNameAfterTheCheckIsRefused) {
     GTEST_SKIP() << why;
   }
   remove_tree(path("BIG.BIN"));
-  write_file("victim", "precious");
-  ASSERT_EQ(symlink("victim", path("BIG.BIN").c_str()), 0);
+  make_directory("elsewhere");
+  ASSERT_EQ(symlink("elsewhere/victim", path("BIG.BIN").c_str()), 0);
 
   RunResult r =
-      run_command(with_faults_on_file(strace, path("BIG.BIN"), {"newfstatat:error=ENOENT:when=1"},
+      run_command(with_faults_on_file(strace, "BIG.BIN", {"newfstatat:error=ENOENT:when=1"},
                                       {sewpart_program(), "BIG01.spt"}),
                   dir_, traced_run_options());
 
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, console("Fatal error opening BIG.BIN for output.\n"));
-  EXPECT_EQ(read_file("victim"), "precious");
+  EXPECT_EQ(files("elsewhere"), std::vector<std::string>{});
   struct stat st;
   ASSERT_EQ(lstat(path("BIG.BIN").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced";
