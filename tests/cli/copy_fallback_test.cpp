@@ -122,8 +122,9 @@ struct OutputLimitCase {
 
 class SewpartOutputLimit : public CliTest, public ::testing::WithParamInterface<OutputLimitCase> {};
 
-// REPORT.TXT of 250000 bytes cut at 100 K: data of 102379, 102383 and 45238 bytes. The rebuilt
-// file keeps exactly the bytes up to the limit, and the run names it.
+// REPORT.TXT of 250000 bytes cut at 100 K: data of 102379, 102383 and 45238 bytes. The run
+// names the output; a rebuilt file that stopped never takes the output name, while standard
+// output redirected to a file, written directly, keeps exactly the bytes up to the limit.
 TEST_P(SewpartOutputLimit, RebuiltFileKeepsTheBytesUpToTheLimit) {
   const OutputLimitCase& c = GetParam();
   const std::string source = pattern_bytes(250000, 11);
@@ -143,7 +144,15 @@ TEST_P(SewpartOutputLimit, RebuiltFileKeepsTheBytesUpToTheLimit) {
     expected_out += reading(part_name("REPORT", part), data_bytes[part - 1]);
   }
   EXPECT_EQ(r.out, console(expected_out));
-  const std::string kept = read_file("REPORT.TXT");
+  EXPECT_EQ(files(), (std::vector<std::string>{"REPORT01.spt", "REPORT02.spt", "REPORT03.spt"}));
+
+  options.output_file = "joined";
+  RunResult to_standard_output = sewpart({"-filename", "/dev/stdout", "REPORT01.spt"}, options);
+
+  EXPECT_EQ(to_standard_output.status, 1);
+  EXPECT_EQ(to_standard_output.err,
+            console(expected_out + "Fatal error while writing /dev/stdout\n"));
+  const std::string kept = read_file("joined");
   ASSERT_EQ(kept.size(), static_cast<size_t>(c.limit));
   EXPECT_TRUE(kept == source.substr(0, kept.size())) << "the kept bytes differ";
 }

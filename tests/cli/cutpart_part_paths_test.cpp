@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli_harness.h"
+#include "fault_injection.h"
 
 namespace cli {
 namespace {
@@ -205,6 +206,33 @@ TEST_F(CutpartPartPaths, EmptyPathOffersTheCurrentDirectoryAtThePrompt) {
   EXPECT_EQ(r.out.substr(0, r.out.find("Writing")),
             console(kBeforeTheParts + prompt("LETTER01.spt")));
   EXPECT_TRUE(read_file("LETTER03.spt") == letter_part(letter_, 3));
+}
+
+// The check by name comes first, but the part is refused by the identity of what its open
+// gave: a hard link to the source made at LETTER02.spt after that check (here: hidden from it,
+// its stat of the name failing as if nothing stood there) is refused untouched, never emptied,
+// and the source stays whole.
+TEST_F(CutpartPartPaths, LinkToTheSourceMadeAfterTheCheckIsRefusedUntouched) {
+  std::string why;
+  const std::string strace = strace_program(why);
+  if (strace.empty()) {
+    GTEST_SKIP() << why;
+  }
+  write_file("LETTER.DOC", letter_);
+  hard_link("LETTER.DOC", "LETTER02.spt");
+
+  // The check of the whole set by name is the first stat of the name; the next is the open
+  // descriptor's. The parts go to the directory named in full, so that the part's name in the
+  // calls is the one strace watches.
+  RunResult r = run_command(
+      with_faults_on_file(strace, path("LETTER02.spt"), {"newfstatat:error=ENOENT:when=1"},
+                          {cutpart_program(), "-path", dir_, "LETTER.DOC"}),
+      dir_, traced_run_options());
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, console(source_message(dir_ + "\\LETTER02.spt")));
+  EXPECT_TRUE(read_file("LETTER.DOC") == letter_) << "the source was emptied";
+  EXPECT_EQ(files(), (std::vector<std::string>{"LETTER.DOC", "LETTER01.spt", "LETTER02.spt"}));
 }
 
 }  // namespace

@@ -211,7 +211,7 @@ TEST_F(Environment, JoinerOverAFileSizeLimitReportsTheWriteInsteadOfDying) {
   EXPECT_EQ(r.signal, 0) << "killed by signal " << r.signal;
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "Fatal error while writing LETTER.DOC\n");
-  EXPECT_TRUE(read_file("LETTER.DOC") == letter_.substr(0, 20000));
+  EXPECT_FALSE(exists("LETTER.DOC")) << "a rebuilt file that stopped took the output name";
 }
 
 // --- Files that are not regular files --------------------------------------------------------

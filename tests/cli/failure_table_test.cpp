@@ -187,14 +187,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Parts of 90000, 90004 and 8413 data bytes (parts 01 and 02 both 90021 bytes long, as a splitter
 // writes them): a rebuilt file of 188417 bytes, 46 pages and one byte. The parts lie outside the
-// small disk; the joiner runs in it and reads ../REPORT01.spt.
+// small disk; the joiner runs in it and reads ../REPORT01.spt. The rebuilt file is written under
+// a temporary name and takes the output name only once complete: a join that stops leaves the
+// output name as it was, empty or holding an older REPORT.TXT (one page), and no temporary file.
 constexpr size_t kReportSize = 188417;
+const char kOlderReport[] = "an older version of the report\n";
 
 struct JoinCase {
   const char* name;
   const char* mount_options;
-  int failed_part;     // 0: the run completes; -1: the output file cannot be created
-  size_t output_kept;  // bytes of REPORT.TXT left on the disk
+  int failed_part;     // 0: the run completes; -1: the rebuilt file cannot be created
+  bool older_on_disk;  // an older REPORT.TXT stands on the disk before the join
 };
 
 class JoinOnSmallDisk : public SmallDisk, public ::testing::WithParamInterface<JoinCase> {
@@ -216,13 +219,24 @@ class JoinOnSmallDisk : public SmallDisk, public ::testing::WithParamInterface<J
     return console(out);
   }
 
+  // The join on the small disk, after the older REPORT.TXT is written there when asked.
+  RunResult join_on_small_disk(const JoinCase& c) {
+    if (!c.older_on_disk) {
+      return run_on_small_disk(c.mount_options, sewpart_program(), {"../REPORT01.spt"});
+    }
+    return run_on_small_disk(
+        c.mount_options, "/bin/sh",
+        {"-c", std::string("printf '") + kOlderReport + "' > REPORT.TXT && exec \"$0\" \"$@\"",
+         sewpart_program(), "../REPORT01.spt"});
+  }
+
   std::string report_;
 };
 
-TEST_P(JoinOnSmallDisk, StopsAndKeepsWhatReachedTheDisk) {
+TEST_P(JoinOnSmallDisk, StopsAndLeavesTheOutputNameAsItWas) {
   const JoinCase& c = GetParam();
 
-  RunResult r = run_on_small_disk(c.mount_options, sewpart_program(), {"../REPORT01.spt"});
+  RunResult r = join_on_small_disk(c);
 
   if (c.failed_part == 0) {
     EXPECT_EQ(r.status, 0);
@@ -237,28 +251,35 @@ TEST_P(JoinOnSmallDisk, StopsAndKeepsWhatReachedTheDisk) {
     EXPECT_EQ(r.out, output_up_to_part(c.failed_part));
     EXPECT_EQ(r.err, console("Fatal error while writing REPORT.TXT\n"));
   }
-  if (c.failed_part < 0) {
-    EXPECT_EQ(files("kept"), std::vector<std::string>{});
-  } else {
+  if (c.failed_part == 0) {
     EXPECT_EQ(files("kept"), std::vector<std::string>{"REPORT.TXT"});
-    const std::string kept = read_file("kept/REPORT.TXT");
-    EXPECT_EQ(kept.size(), c.output_kept);
-    EXPECT_TRUE(kept == report_.substr(0, c.output_kept))
-        << "the rebuilt file must hold exactly the bytes before the disk filled";
+    EXPECT_TRUE(read_file("kept/REPORT.TXT") == report_) << "the rebuilt file differs";
+  } else if (c.older_on_disk) {
+    EXPECT_EQ(files("kept"), std::vector<std::string>{"REPORT.TXT"});
+    EXPECT_EQ(read_file("kept/REPORT.TXT"), kOlderReport);
+  } else {
+    EXPECT_EQ(files("kept"), std::vector<std::string>{});
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, JoinOnSmallDisk,
-    ::testing::Values(JoinCase{"FullInPartOnesData", "size=64k", 1, 65536},
-                      JoinCase{"FullInTheMiddlePart", "size=128k", 2, 131072},
-                      JoinCase{"FullInTheLastPart", "size=180k", 3, 184320},
+    ::testing::Values(JoinCase{"FullInPartOnesData", "size=64k", 1, false},
+                      JoinCase{"FullInTheMiddlePart", "size=128k", 2, false},
+                      JoinCase{"FullInTheLastPart", "size=180k", 3, false},
                       // All but the very last byte fits: the byte a buffered writer would store
                       // only when the file is closed.
-                      JoinCase{"FullAtTheLastByte", "size=184k", 3, 188416},
+                      JoinCase{"FullAtTheLastByte", "size=184k", 3, false},
+                      JoinCase{"FullInTheMiddlePartOverAnOlderFile", "size=128k", 2, true},
+                      // The older file and the rebuilt one stand side by side until the end: the
+                      // disk must hold both.
+                      JoinCase{"FullAtTheLastByteOverAnOlderFile", "size=188k", 3, true},
                       // The root directory takes the only inode.
-                      JoinCase{"NoInodeLeftForTheOutput", "size=64k,nr_inodes=1", -1, 0},
-                      JoinCase{"RoomForExactlyTheOutput", "size=188k", 0, kReportSize}),
+                      JoinCase{"NoInodeLeftForTheOutput", "size=64k,nr_inodes=1", -1, false},
+                      // The root directory and the older file take both inodes.
+                      JoinCase{"NoInodeLeftBesideAnOlderFile", "size=256k,nr_inodes=2", -1, true},
+                      JoinCase{"RoomForExactlyTheOutput", "size=188k", 0, false},
+                      JoinCase{"RoomForTheOutputBesideAnOlderFile", "size=192k", 0, true}),
     CaseName());
 
 // --- End of input at the prompt ------------------------------------------------------------------
@@ -288,8 +309,8 @@ TEST_F(FailureTable, EndOfInputAtThePromptNamesThePartAskedFor) {
             console(kUsingBuffer + reading("LETTER01.spt", 20000) + prompt("LETTER02.spt")));
   EXPECT_EQ(join.err, console("Fatal error, input ended before a path was given for "
                               "LETTER02.spt; answer each prompt, or run without -interactive.\n"));
-  EXPECT_TRUE(read_file("LETTER.DOC") == letter.substr(0, 20000))
-      << "the rebuilt file holds part 01, the part read before the question";
+  EXPECT_TRUE(read_file("LETTER.DOC") == letter)
+      << "the join stopped at a question replaced the file it would rebuild";
 }
 
 // --- A part cut short in its data ----------------------------------------------------------------

@@ -507,13 +507,8 @@ TEST_F(InteractivePrompt, JoinerEndsWhenTheInputEndsBeforeAnAnswer) {
     EXPECT_EQ(r.err.rfind("Fatal error", 0), 0u) << r.err;
     EXPECT_NE(r.err.find(part_name("REPORT", c.asked_part)), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one message, one line: " << r.err;
-    if (c.arguments.size() == 2) {
-      // The rebuilt file holds the parts read before the question that got no answer.
-      const size_t held = c.asked_part == 2 ? kFirstPartData : kFirstPartData + kLaterPartData;
-      EXPECT_EQ(read_file("REPORT.TXT"), source_.substr(0, held));
-    } else {
-      EXPECT_FALSE(exists("REPORT.TXT"));
-    }
+    // A join that stops leaves no rebuilt file, whatever it had copied before the question.
+    EXPECT_EQ(files(), (std::vector<std::string>{"REPORT01.spt", "REPORT02.spt", "REPORT03.spt"}));
   }
 }
 

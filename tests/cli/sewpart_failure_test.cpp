@@ -354,7 +354,9 @@ TEST_F(SewpartFailure, OutputOnAFullDevice) {
   EXPECT_EQ(r.err, console("Fatal error while writing /dev/full\n"));
 }
 
-TEST_F(SewpartFailure, OutputFullInTheMiddleOfAPartKeepsWhatWasWritten) {
+// A rebuilt file that could not be written in full never takes the output name, and no
+// temporary file stays.
+TEST_F(SewpartFailure, OutputFullInTheMiddleOfAPartLeavesNoFile) {
   // Parts 01 and 02 are 25 bytes long each: part 02's shorter header leaves it 4 data bytes more.
   write_file("REPORT01.spt", "Split:REPORT.TXT=3=0|one,");
   write_file("REPORT02.spt", "Sp:REPORT.TXT=02|and two,");
@@ -367,10 +369,27 @@ TEST_F(SewpartFailure, OutputFullInTheMiddleOfAPartKeepsWhatWasWritten) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, console(kUsingBuffer + reading("REPORT01.spt", 4) + reading("REPORT02.spt", 8)));
   EXPECT_EQ(r.err, console("Fatal error while writing REPORT.TXT\n"));
-  EXPECT_EQ(read_file("REPORT.TXT"), "one,an");
+  EXPECT_EQ(files(), (std::vector<std::string>{"REPORT01.spt", "REPORT02.spt", "REPORT03.spt"}));
 }
 
-TEST_F(SewpartFailure, OutputFullInALargePartKeepsWhatWasWritten) {
+// Standard output is written directly: it keeps exactly the bytes that reached it.
+TEST_F(SewpartFailure, StandardOutputFullInTheMiddleOfAPartKeepsWhatWasWritten) {
+  write_file("REPORT01.spt", "Split:REPORT.TXT=3=0|one,");
+  write_file("REPORT02.spt", "Sp:REPORT.TXT=02|and two,");
+  write_file("REPORT03.spt", "Sp:REPORT.TXT=03|three");
+  RunOptions six_bytes;
+  six_bytes.file_size_limit = 6;
+  six_bytes.output_file = "joined";
+
+  RunResult r = sewpart({"-filename", "/dev/stdout", "REPORT01.spt"}, six_bytes);
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, console(kUsingBuffer + reading("REPORT01.spt", 4) + reading("REPORT02.spt", 8) +
+                           "Fatal error while writing /dev/stdout\n"));
+  EXPECT_EQ(read_file("joined"), "one,an");
+}
+
+TEST_F(SewpartFailure, OutputFullInALargePartLeavesNoFile) {
   const std::string data = pattern_bytes(100000, 9);
   write_file("BIG01.spt", "Split:BIG.DAT=1=0|" + data);
   RunOptions limit;
@@ -380,7 +399,7 @@ TEST_F(SewpartFailure, OutputFullInALargePartKeepsWhatWasWritten) {
 
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, console("Fatal error while writing BIG.DAT\n"));
-  EXPECT_TRUE(read_file("BIG.DAT") == data.substr(0, 40000)) << "the kept bytes differ";
+  EXPECT_EQ(files(), std::vector<std::string>{"BIG01.spt"});
 }
 
 class SewpartOutputNotCreated : public SewpartFailure,
