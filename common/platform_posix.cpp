@@ -164,10 +164,15 @@ File File::open_existing_for_writing(const std::string& path, Links links, bool&
 }
 
 File File::create_new_for_writing(const std::string& path, bool& name_taken) {
-  const OpenedFile opened =
-      open_without_waiting(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, is_output_kind);
-  name_taken = opened.fd < 0 && opened.error == EEXIST;
-  return File(opened.fd, opened.identity);
+  // O_EXCL makes a new regular file or nothing: there is no FIFO to wait on and no kind to
+  // check, so no step after the open can fail and leave the new file behind.
+  int fd;
+  do {
+    fd =
+        ::open(host_path(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  name_taken = fd < 0 && errno == EEXIST;
+  return File(fd);
 }
 
 File File::standard_output() {

@@ -223,7 +223,7 @@ bool open_part(JoinRun& run, int16_t number) {
 }
 
 // True when an existing regular file at the output path begins with a header of this set: it
-// is a part of the set (a copy or a link of one), which emptying it would destroy.
+// is a part of the set (a copy or a link of one), which replacing it would destroy.
 bool output_holds_a_part(const PartSet& set) {
   if (!platform::is_regular_file(set.output_filename)) {
     return false;
@@ -327,8 +327,8 @@ bool open_output(JoinRun& run) {
   return true;
 }
 
-// No join may empty a part of its own set: not part 01, not a later part under another name (a
-// link), not a copy of one. A run that asks no questions opens and checks every part here,
+// No join may write over a part of its own set: not part 01, not a later part under another
+// name (a link), not a copy of one. A run that asks no questions opens and checks every part here,
 // before the output is touched. Prints the refusal and returns false.
 bool open_set_and_check_output(JoinRun& run) {
   if (!open_output(run) || !output_is_not_part_01(run)) {

@@ -61,6 +61,9 @@ const std::vector<CallFaults>& call_faults() {
        {"EIO", "ENOSPC", "EXDEV", "EOPNOTSUPP", "EINTR"},
        "fstatfs:error=EIO:when=1+"},
       {"pipe2", {"EMFILE"}},
+      // A part is emptied only after its open is checked; the rebuilt file takes its name last.
+      {"ftruncate", {"EIO", "EPERM"}},
+      {"rename", {"EIO", "ENOSPC", "EACCES"}},
       {"splice", {"EIO", "ENOSPC", "EINVAL", "EINTR"}},
   };
   return table;
