@@ -124,6 +124,13 @@ bool rename_over(const std::string& from, const std::string& to);
 // Removes the file `path`. False when the host refuses.
 bool remove_file(const std::string& path);
 
+// Makes a signal that ends the process (Ctrl-C, a hang-up, a termination) remove the file
+// `path` first, so that an unfinished file does not stay behind; the process then ends as the
+// signal would have ended it. A signal the process was started to ignore stays ignored. An
+// empty path, or a later call, replaces the file named before. Where the host cannot do this,
+// nothing is done.
+void remove_if_interrupted(const std::string& path);
+
 // Prepares the process before anything else runs: a standard descriptor (0, 1, 2) that is
 // closed is opened on the null device, so that no file the run opens takes its number, and
 // SIGPIPE and SIGXFSZ are ignored, so that a write that cannot be done fails as a write and is

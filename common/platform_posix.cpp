@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -322,6 +323,53 @@ bool File::close() {
   // On Linux a close interrupted by a signal has released the descriptor all the same.
   const bool closed = ::close(fd) == 0 || errno == EINTR;
   return closed && !failed_before;
+}
+
+namespace {
+
+// The file remove_if_interrupted names, as the host spells it; read by the signal handler.
+char interrupted_file[PATH_MAX];
+volatile sig_atomic_t interrupted_file_named = 0;
+
+// Removes the named file and ends the process by the same signal, now at its default action.
+void remove_file_and_end(int signal_number) {
+  if (interrupted_file_named) {
+    ::unlink(interrupted_file);
+  }
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+}
+
+// Installs remove_file_and_end for `signal_number`, unless the process was started with that
+// signal ignored (a command started in the background by a shell ignores Ctrl-C).
+void end_by_removing(int signal_number) {
+  struct sigaction current {};
+  if (::sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) {
+    return;
+  }
+  struct sigaction wanted {};
+  wanted.sa_handler = remove_file_and_end;
+  ::sigemptyset(&wanted.sa_mask);
+  ::sigaction(signal_number, &wanted, nullptr);
+}
+
+}  // namespace
+
+void remove_if_interrupted(const std::string& path) {
+  static bool installed = false;
+  interrupted_file_named = 0;
+  const std::string host = host_path(path);
+  if (host.empty() || host.size() >= sizeof(interrupted_file)) {
+    return;
+  }
+  std::memcpy(interrupted_file, host.c_str(), host.size() + 1);
+  interrupted_file_named = 1;
+  if (!installed) {
+    for (int signal_number : {SIGINT, SIGHUP, SIGTERM, SIGQUIT}) {
+      end_by_removing(signal_number);
+    }
+    installed = true;
+  }
 }
 
 bool prepare_process() {

@@ -321,6 +321,12 @@ bool remove_file(const std::string& path) {
   return DeleteFileW(system_path(path).c_str()) != 0;
 }
 
+void remove_if_interrupted(const std::string& path) {
+  // A console control handler runs on a thread of its own, while the file is still open here
+  // and cannot be removed: Ctrl-C may leave it.
+  (void)path;
+}
+
 bool is_symbolic_link(const std::string& path) {
   const DWORD attributes = GetFileAttributesW(system_path(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;

@@ -84,6 +84,7 @@ bool RebuiltFile::create_temporary() {
     temporary_ = platform::File::create_new_for_writing(path, name_taken);
     if (temporary_.is_open()) {
       temporary_path_ = path;
+      platform::remove_if_interrupted(temporary_path_);
       return true;
     }
     if (!name_taken) {
@@ -102,6 +103,7 @@ bool RebuiltFile::finish() {
     return false;
   }
   temporary_path_.clear();
+  platform::remove_if_interrupted("");
   return true;
 }
 
@@ -114,4 +116,5 @@ void RebuiltFile::remove_temporary() {
   }
   platform::remove_file(temporary_path_);
   temporary_path_.clear();
+  platform::remove_if_interrupted("");
 }

@@ -201,6 +201,57 @@ TEST_F(JoinOutput, StoppedJoinUnderANewNameLeavesNothing) {
                                                "BIG04.spt"}));
 }
 
+// A join ended by a signal while it waits at a question (part 01 already copied into the
+// temporary file) removes that file: the output name keeps the older file, and nothing else
+// stays. The shell waits for the question, counts the temporary files, sends the signal and
+// tells how the join ended. A shell starts its background commands with Ctrl-C's signal
+// ignored, which the join keeps; Python starts this one with every signal at its default.
+struct EndingSignalCase {
+  const char* name;
+  const char* signal;
+  int status;  // the shell's status of a command ended by that signal
+};
+
+const EndingSignalCase kEndingSignals[] = {
+    {"Interrupt", "INT", 130},
+    {"HangUp", "HUP", 129},
+    {"Termination", "TERM", 143},
+};
+
+class JoinEndedBySignal : public JoinOutput,
+                          public ::testing::WithParamInterface<EndingSignalCase> {};
+
+TEST_P(JoinEndedBySignal, AtAQuestionRemovesTheTemporaryFile) {
+  if (access("/usr/bin/python3", X_OK) != 0) {
+    GTEST_SKIP() << "needs /usr/bin/python3 to start the joiner with its signals at default";
+  }
+  const EndingSignalCase& c = GetParam();
+  const std::string old = pattern_bytes(1000, 37);
+  write_file("BIG.BIN", old);
+  const std::string script =
+      "mkfifo in && exec 3<>in || exit 90\n"
+      "/usr/bin/python3 -c 'import os, signal, sys\n"
+      "signal.signal(signal.SIGINT, signal.SIG_DFL)\n"
+      "os.execv(sys.argv[1], sys.argv[1:])' \"$1\" -interactive BIG01.spt <in >out 2>err &\n"
+      "pid=$!\n"
+      "until grep -q 'Enter path' out; do sleep 0.05; done\n"
+      "echo \"temporary files: $(ls sewpart-*.tmp | wc -l)\"\n"
+      "kill -" +
+      std::string(c.signal) + " $pid; wait $pid; echo \"status $?\"\n";
+  RunOptions options;
+  options.time_limit_seconds = 30;
+
+  RunResult r = shell(script, options);
+
+  EXPECT_EQ(r.out, "temporary files: 1\nstatus " + std::to_string(c.status) + "\n") << r.err;
+  EXPECT_TRUE(read_file("BIG.BIN") == old)
+      << "BIG.BIN holds " << read_file("BIG.BIN").size() << " bytes";
+  EXPECT_EQ(files(), (std::vector<std::string>{"BIG.BIN", "BIG01.spt", "BIG02.spt", "BIG03.spt",
+                                               "BIG04.spt", "err", "in", "out"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JoinEndedBySignal, ::testing::ValuesIn(kEndingSignals), CaseName());
+
 // The joiner checks the stored name for a symbolic link, then opens it without following one.
 // A link put there between the two (made here by hiding the link from the check: its stat
 // fails as if nothing stood there) is refused by the open: no file is made where it points.
