@@ -180,8 +180,9 @@ bool File::is_regular_file() const {
 }
 
 bool File::truncate() {
-  if (!is_regular_file()) {
-    return true;
+  LARGE_INTEGER size;
+  if (!is_regular_file() || (GetFileSizeEx(handle_of(handle_), &size) && size.QuadPart == 0)) {
+    return true;  // nothing to empty (a device that passes for a disk file shows no size)
   }
   LARGE_INTEGER start;
   start.QuadPart = 0;

@@ -146,12 +146,13 @@ TEST_P(SewpartOutputLimit, RebuiltFileKeepsTheBytesUpToTheLimit) {
   EXPECT_EQ(r.out, console(expected_out));
   EXPECT_EQ(files(), (std::vector<std::string>{"REPORT01.spt", "REPORT02.spt", "REPORT03.spt"}));
 
+  // Standard output named by the file it is redirected to, which is standard output on every
+  // host.
   options.output_file = "joined";
-  RunResult to_standard_output = sewpart({"-filename", "/dev/stdout", "REPORT01.spt"}, options);
+  RunResult to_standard_output = sewpart({"-filename", "joined", "REPORT01.spt"}, options);
 
   EXPECT_EQ(to_standard_output.status, 1);
-  EXPECT_EQ(to_standard_output.err,
-            console(expected_out + "Fatal error while writing /dev/stdout\n"));
+  EXPECT_EQ(to_standard_output.err, console(expected_out + "Fatal error while writing joined\n"));
   const std::string kept = read_file("joined");
   ASSERT_EQ(kept.size(), static_cast<size_t>(c.limit));
   EXPECT_TRUE(kept == source.substr(0, kept.size())) << "the kept bytes differ";

@@ -372,7 +372,8 @@ TEST_F(SewpartFailure, OutputFullInTheMiddleOfAPartLeavesNoFile) {
   EXPECT_EQ(files(), (std::vector<std::string>{"REPORT01.spt", "REPORT02.spt", "REPORT03.spt"}));
 }
 
-// Standard output is written directly: it keeps exactly the bytes that reached it.
+// Standard output is written directly: it keeps exactly the bytes that reached it. (It is named
+// by the file it is redirected to, which is standard output on every host.)
 TEST_F(SewpartFailure, StandardOutputFullInTheMiddleOfAPartKeepsWhatWasWritten) {
   write_file("REPORT01.spt", "Split:REPORT.TXT=3=0|one,");
   write_file("REPORT02.spt", "Sp:REPORT.TXT=02|and two,");
@@ -381,11 +382,11 @@ TEST_F(SewpartFailure, StandardOutputFullInTheMiddleOfAPartKeepsWhatWasWritten) 
   six_bytes.file_size_limit = 6;
   six_bytes.output_file = "joined";
 
-  RunResult r = sewpart({"-filename", "/dev/stdout", "REPORT01.spt"}, six_bytes);
+  RunResult r = sewpart({"-filename", "joined", "REPORT01.spt"}, six_bytes);
 
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, console(kUsingBuffer + reading("REPORT01.spt", 4) + reading("REPORT02.spt", 8) +
-                           "Fatal error while writing /dev/stdout\n"));
+                           "Fatal error while writing joined\n"));
   EXPECT_EQ(read_file("joined"), "one,an");
 }
 
