@@ -20,18 +20,29 @@ namespace {
 constexpr size_t kBigSize = 200000;
 const int64_t kBigData[] = {65518, 65522, 65522, 3438};
 
-class JoinOutput : public CliTest {
+// The set of BIG.BIN, cut in the test directory.
+class BigSet : public CliTest {
  protected:
   void SetUp() override {
     CliTest::SetUp();
-    const std::string why = why_environment_cannot_be_set();
-    if (!why.empty()) {
-      GTEST_SKIP() << "the test sets the programs' standard output itself: " << why;
-    }
     big_ = pattern_bytes(kBigSize, 29);
     write_file("BIG.BIN", big_);
     ASSERT_EQ(cutpart({"-filesize", "64", "BIG.BIN"}).status, 1);
     ASSERT_TRUE(exists("BIG04.spt"));
+  }
+
+  std::string big_;
+};
+
+// Tests that give the joiner its standard output, signals or faults themselves.
+class JoinOutput : public BigSet {
+ protected:
+  void SetUp() override {
+    const std::string why = why_environment_cannot_be_set();
+    if (!why.empty()) {
+      GTEST_SKIP() << "the test sets the programs' standard output itself: " << why;
+    }
+    BigSet::SetUp();
   }
 
   // Runs the shell `script` in the test directory, with the joiner's path as $1.
@@ -50,8 +61,6 @@ class JoinOutput : public CliTest {
     }
     return text;
   }
-
-  std::string big_;
 };
 
 struct StandardOutputCase {
@@ -167,7 +176,7 @@ const ReplacementCase kReplacements[] = {
     {"InteractiveJoinGivenAWrongDirectory", {"-interactive", "BIG01.spt"}, "\nnowhere\n", 1, false},
 };
 
-class JoinOverAnExistingFile : public JoinOutput,
+class JoinOverAnExistingFile : public BigSet,
                                public ::testing::WithParamInterface<ReplacementCase> {};
 
 TEST_P(JoinOverAnExistingFile, ReplacesItOnlyWithTheWholeRebuiltFile) {
@@ -183,7 +192,9 @@ TEST_P(JoinOverAnExistingFile, ReplacesItOnlyWithTheWholeRebuiltFile) {
       << "BIG.BIN holds " << read_file("BIG.BIN").size() << " bytes";
   struct stat st;
   ASSERT_EQ(stat(path("BIG.BIN").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0640u) << "the permission bits of BIG.BIN changed";
+  if (!testing_windows_build()) {  // Windows keeps no permission bits in the file
+    EXPECT_EQ(st.st_mode & 0777, 0640u) << "the permission bits of BIG.BIN changed";
+  }
   EXPECT_EQ(files(), (std::vector<std::string>{"BIG.BIN", "BIG01.spt", "BIG02.spt", "BIG03.spt",
                                                "BIG04.spt"}))
       << "a temporary file stayed";
@@ -193,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, JoinOverAnExistingFile, ::testing::ValuesIn(kRep
                          CaseName());
 
 // A new output name holds nothing until the join is complete.
-TEST_F(JoinOutput, StoppedJoinUnderANewNameLeavesNothing) {
+TEST_F(BigSet, StoppedJoinUnderANewNameLeavesNothing) {
   RunResult r = sewpart({"-interactive", "-filename", "NEW.BIN", "BIG01.spt"}, input_only("\n"));
 
   EXPECT_EQ(r.status, 1);
