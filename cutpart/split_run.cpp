@@ -220,19 +220,24 @@ bool prepare_set(SplitRun& run) {
 // this run. Prints the failure and returns false.
 bool create_part(SplitRun& run, const std::string& path, platform::File& part) {
   part = platform::File::open_part_for_writing_without_truncating(path);
-  platform::FileIdentity part_id;
-  if (!part.is_open() || !part.identity(part_id)) {
+  if (!part.is_open()) {
     print_open_for_output_failed(path);
     return false;
   }
-  if (!part_path_is_free(path, part_id, run.source_id, run.written)) {
+  // A device may have no identity to tell (Windows gives none for some): it is neither the
+  // source nor a part, which are files.
+  platform::FileIdentity part_id;
+  const bool identity_known = part.identity(part_id);
+  if (identity_known && !part_path_is_free(path, part_id, run.source_id, run.written)) {
     return false;
   }
   if (!part.truncate()) {
     print_open_for_output_failed(path);
     return false;
   }
-  run.written.push_back({path, part_id});
+  if (identity_known) {
+    run.written.push_back({path, part_id});
+  }
   return true;
 }
 

@@ -146,8 +146,11 @@ TEST_P(SewpartOutputLimit, RebuiltFileKeepsTheBytesUpToTheLimit) {
   EXPECT_EQ(r.out, console(expected_out));
   EXPECT_EQ(files(), (std::vector<std::string>{"REPORT01.spt", "REPORT02.spt", "REPORT03.spt"}));
 
-  // Standard output named by the file it is redirected to, which is standard output on every
-  // host.
+  // Standard output named by the file it is redirected to (Wine's standard handle does not show
+  // the identity of that file).
+  if (testing_windows_build()) {
+    return;
+  }
   options.output_file = "joined";
   RunResult to_standard_output = sewpart({"-filename", "joined", "REPORT01.spt"}, options);
 

@@ -373,8 +373,11 @@ TEST_F(SewpartFailure, OutputFullInTheMiddleOfAPartLeavesNoFile) {
 }
 
 // Standard output is written directly: it keeps exactly the bytes that reached it. (It is named
-// by the file it is redirected to, which is standard output on every host.)
+// by the file it is redirected to.)
 TEST_F(SewpartFailure, StandardOutputFullInTheMiddleOfAPartKeepsWhatWasWritten) {
+  if (testing_windows_build()) {
+    GTEST_SKIP() << "Wine's standard handle does not show the identity of the file it writes to";
+  }
   write_file("REPORT01.spt", "Split:REPORT.TXT=3=0|one,");
   write_file("REPORT02.spt", "Sp:REPORT.TXT=02|and two,");
   write_file("REPORT03.spt", "Sp:REPORT.TXT=03|three");
