@@ -21,6 +21,22 @@ static bool is_utf8_continuation_byte(char c) {
   return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
+// The bytes of the UTF-8 character that `lead` begins: 2 to 4 for a lead byte, 1 for any other
+// byte (ASCII, or one that begins no UTF-8 character).
+static size_t utf8_length_begun_by(char lead) {
+  const unsigned char byte = static_cast<unsigned char>(lead);
+  if (byte >= 0xC2 && byte <= 0xDF) {
+    return 2;
+  }
+  if (byte >= 0xE0 && byte <= 0xEF) {
+    return 3;
+  }
+  if (byte >= 0xF0 && byte <= 0xF4) {
+    return 4;
+  }
+  return 1;
+}
+
 std::string cut_base_name(std::string_view base_name, bool names_are_utf8) {
   if (base_name.size() <= kBaseNameLength) {
     return std::string(base_name);
@@ -34,7 +50,10 @@ std::string cut_base_name(std::string_view base_name, bool names_are_utf8) {
       --start;
     }
     if (!is_utf8_continuation_byte(base_name[start])) {
-      cut = start;
+      // A character that ends before the cut is kept whole, without the stray continuation
+      // bytes after it; one that the cut would split is left out.
+      const size_t end = start + utf8_length_begun_by(base_name[start]);
+      cut = end <= cut ? end : start;
     }
   }
   return std::string(base_name.substr(0, cut));

@@ -39,7 +39,8 @@ size_t last_component_start(std::string_view path);
 SourceName decompose_source_name(std::string_view source_path);
 
 // Cuts a base name to its first six bytes. When names are UTF-8, the cut moves back to the
-// start of a character rather than split it.
+// start of a character rather than split it, and drops stray continuation bytes (at most three)
+// that stand just before it after a whole character or an ASCII byte, which is kept.
 std::string cut_base_name(std::string_view base_name, bool names_are_utf8);
 
 FirstPartPath decompose_first_part_path(std::string_view first_part_path);

@@ -13,6 +13,7 @@
 #include "path_prompt.h"
 #include "platform.h"
 #include "run_messages.h"
+#include "stored_name.h"
 #include "transfer.h"
 
 namespace {
@@ -45,10 +46,49 @@ void print_too_many_parts(const std::string& source_path, int64_t part_count,
       static_cast<long>(kLargestFileSizeK));
 }
 
+// The joiner takes the name field for the rebuilt file's name and refuses one that is not a
+// plain file name: such a name is refused here, before any part is written. Prints the refusal
+// and returns false.
+bool name_field_is_plain(const std::string& source_path, const std::string& name_field) {
+  const std::string shown = printable_name(name_field);
+  switch (file_name_fault(name_field, platform::names_follow_windows_rules())) {
+    case FileNameFault::none:
+      return true;
+    case FileNameFault::not_a_file_name:
+      print_err(
+          "Fatal error, %s leaves no file name for the part headers (\"%s\"); rename the file "
+          "and split it again.\n",
+          source_path.c_str(), shown.c_str());
+      return false;
+    case FileNameFault::control_character:
+      print_err(
+          "Fatal error, the name %s holds a control character, which the joiner refuses as a "
+          "file name; rename the file and split it again.\n",
+          shown.c_str());
+      return false;
+    case FileNameFault::device_name:
+      print_err(
+          "Fatal error, the name %s names a device on Windows, which the joiner refuses as a "
+          "file name; rename the file and split it again.\n",
+          shown.c_str());
+      return false;
+    case FileNameFault::trimmed_by_windows:
+      print_err(
+          "Fatal error, the name %s ends with a dot or a blank, which Windows drops from a file "
+          "name; rename the file and split it again.\n",
+          shown.c_str());
+      return false;
+  }
+  return false;
+}
+
 // Checks that the set can be written and joined back, and works out its part count. Prints the
 // refusal and returns 0 when it cannot.
 int count_parts_or_refuse(const SplitSettings& settings, const std::string& name_field,
                           int64_t source_size) {
+  if (!name_field_is_plain(settings.source_path, name_field)) {
+    return 0;
+  }
   const PartSetPlan plan = plan_part_set(source_size, settings.part_size, name_field);
   switch (plan.refusal) {
     case PartSetRefusal::none:

@@ -243,6 +243,16 @@ INSTANTIATE_TEST_SUITE_P(
                    "日本01.spt",
                    "",
                    {"日本01.spt", "日本02.spt", "日本語.TXT"}},
+        NamingCase{"StrayContinuationBytesCutAwayWithTheAsciiByteBeforeThemKept",
+                   {},
+                   "abcde\x80\x80.TXT",
+                   {"abcde\x80\x80.TXT"},
+                   20000,
+                   {{"abcde01.spt", "abcde01.spt", "Split:abcde.TXT=2=0|", 12268},
+                    {"abcde02.spt", "abcde02.spt", "Sp:abcde.TXT=02|", 7732}},
+                   "abcde01.spt",
+                   "",
+                   {"abcde01.spt", "abcde02.spt", "abcde\x80\x80.TXT"}},
         NamingCase{"LongestNameTheHostAllows",
                    {},
                    "A" + kLongExtension,
@@ -467,6 +477,12 @@ std::string unstorable_name(const std::string& name_field) {
          "again.\n";
 }
 
+std::string control_in_name(const std::string& shown_name_field) {
+  return "Fatal error, the name " + shown_name_field +
+         " holds a control character, which the joiner refuses as a file name; rename the file "
+         "and split it again.\n";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, CutpartRefusal,
     ::testing::Values(
@@ -559,7 +575,54 @@ INSTANTIATE_TEST_SUITE_P(
                     {"data/LETTER.D=C"},
                     20000,
                     12288,
-                    unstorable_name("LETTER.D=C")}),
+                    unstorable_name("LETTER.D=C")},
+        // The joiner refuses a name with a control character as the rebuilt file's name, so
+        // the splitter writes no set that holds one; the name is shown with it escaped.
+        RefusalCase{"EscapeInBaseName",
+                    {},
+                    "A\x1b[2J.TXT",
+                    {"A\x1b[2J.TXT"},
+                    20000,
+                    12288,
+                    control_in_name("A\\033[2J.TXT")},
+        RefusalCase{"LineFeedInExtension",
+                    {},
+                    "REPORT.T\nT",
+                    {"REPORT.T\nT"},
+                    20000,
+                    12288,
+                    control_in_name("REPORT.T\\012T")},
+        RefusalCase{"C1ControlAsUtf8",
+                    {},
+                    "ab\xC2\x9B"
+                    "2J.TXT",
+                    {"ab\xC2\x9B"
+                     "2J.TXT"},
+                    20000,
+                    12288,
+                    control_in_name("ab\\302\\2332J.TXT")},
+        RefusalCase{"C1ControlAsASingleByte",
+                    {},
+                    "REPORT.\x85",
+                    {"REPORT.\x85"},
+                    20000,
+                    12288,
+                    control_in_name("REPORT.\\205")},
+        RefusalCase{"StrayByteKeptByTheCutWithinReachOfNoCharacter",
+                    {},
+                    "ab\x80\x80\x80\x80\x80.TXT",
+                    {"ab\x80\x80\x80\x80\x80.TXT"},
+                    20000,
+                    12288,
+                    control_in_name("ab\\200\\200\\200\\200.TXT")},
+        RefusalCase{"EmptyNameField",
+                    {},
+                    "x:",
+                    {"x:"},
+                    20000,
+                    12288,
+                    "Fatal error, x: leaves no file name for the part headers (\"\"); rename the "
+                    "file and split it again.\n"}),
     CaseName());
 
 // Sources far too large for the default part size, made sparse: the refusal says which

@@ -75,11 +75,22 @@ void check_cut(std::string_view base_name) {
     FUZZ_CHECK(cut == base_name);
   }
   // The cut never ends inside a character: the byte after it continues one only when no
-  // character starts within reach (three bytes back), and then the cut is the plain six bytes.
+  // character starts within reach (three bytes back), and then the cut is the plain six bytes,
+  // or when stray continuation bytes up to the sixth follow a whole character or a byte that
+  // begins none, which the cut keeps.
   if (cut.size() < base_name.size() && is_continuation_byte(base_name[cut.size()])) {
-    FUZZ_CHECK(cut.size() == kBaseNameLength);
-    for (size_t i = kBaseNameLength - 3; i <= kBaseNameLength; ++i) {
+    const size_t first_checked = cut.size() == kBaseNameLength ? kBaseNameLength - 3 : cut.size();
+    for (size_t i = first_checked; i <= kBaseNameLength; ++i) {
       FUZZ_CHECK(is_continuation_byte(base_name[i]));
+    }
+    if (cut.size() < kBaseNameLength) {
+      FUZZ_CHECK(cut.size() >= kBaseNameLength - 3);
+      size_t start = cut.size() - 1;
+      while (start > 0 && is_continuation_byte(base_name[start])) {
+        --start;
+      }
+      const size_t length = utf8_sequence_length(static_cast<unsigned char>(base_name[start]));
+      FUZZ_CHECK((length == 0 ? 1 : length) == cut.size() - start);
     }
   }
   std::basic_string<size_t> lengths;

@@ -61,6 +61,12 @@ TEST(CutBaseName, KeepsSixBytesWithoutSplittingAUtf8Character) {
       // character is split, so all six bytes stay (a lead byte looked for four bytes back
       // would drop the whole character).
       {"ab\xF0\x9F\x98\x80\x80x", true, "ab\xF0\x9F\x98\x80"},
+      // Stray continuation bytes before the cut go; the ASCII byte or the whole character before
+      // them stays.
+      {"abcde\x80\x80", true, "abcde"},
+      {"abcd\xC3\xA9\x80x", true, "abcd\xC3\xA9"},
+      {"abc\xE2\x82\xAC\x80\x80", true, "abc\xE2\x82\xAC"},
+      {"abcde\xC3\x80\x80", true, "abcde"},
       // Where names are not UTF-8 the cut is six bytes, whatever they are.
       {"abcde\xC3\xA9xyz", false, "abcde\xC3"},
   };
