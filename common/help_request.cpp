@@ -34,18 +34,28 @@ HelpRequest help_request(const std::vector<std::string>& arguments,
   return HelpRequest::none;
 }
 
-bool answer_help_request(const std::vector<std::string>& arguments,
-                         const std::vector<std::string_view>& options, const char* program,
-                         std::string (*usage_screen)(const std::string& program_name)) {
+HelpAnswer answer_help_request(const std::vector<std::string>& arguments,
+                               const std::vector<std::string_view>& options, const char* program,
+                               std::string (*usage_screen)(const std::string& program_name)) {
   switch (help_request(arguments, options)) {
     case HelpRequest::usage:
       print_out("%s", usage_screen(arguments[0]).c_str());
-      return true;
+      if (!standard_output_was_written()) {
+        print_err(
+            "Fatal error while writing standard output; the usage screen could not be shown in "
+            "full.\n");
+        return HelpAnswer::not_shown;
+      }
+      return HelpAnswer::shown;
     case HelpRequest::version:
       print_out("%s %s\n", program, PARTSET_VERSION);
-      return true;
+      if (!standard_output_was_written()) {
+        print_err("Fatal error while writing standard output; the version could not be shown.\n");
+        return HelpAnswer::not_shown;
+      }
+      return HelpAnswer::shown;
     case HelpRequest::none:
       break;
   }
-  return false;
+  return HelpAnswer::none;
 }

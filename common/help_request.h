@@ -17,9 +17,16 @@ enum class HelpRequest {
 HelpRequest help_request(const std::vector<std::string>& arguments,
                          const std::vector<std::string_view>& options);
 
+// What came of answering a command line that may be a request.
+enum class HelpAnswer {
+  none,       // not a request: the command line is for the run
+  shown,      // the answer reached standard output (status 0)
+  not_shown,  // standard output did not take it; the failure has been reported (status 1)
+};
+
 // Answers a request: the usage screen that `usage_screen` makes for the program name the user
-// typed, on standard output, or the line "<program> <version>". True when the command line was
-// a request and has been answered.
-bool answer_help_request(const std::vector<std::string>& arguments,
-                         const std::vector<std::string_view>& options, const char* program,
-                         std::string (*usage_screen)(const std::string& program_name));
+// typed, on standard output, or the line "<program> <version>". An answer that standard output
+// does not take whole is reported on standard error.
+HelpAnswer answer_help_request(const std::vector<std::string>& arguments,
+                               const std::vector<std::string_view>& options, const char* program,
+                               std::string (*usage_screen)(const std::string& program_name));

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -142,13 +143,18 @@ enum class ConsoleStream { output, error };
 
 // Writes text on standard output or standard error, whole (a write interrupted by a signal is
 // done again). False when the host refuses it, for example a closed pipe or a full disk.
-bool write_console(ConsoleStream stream, const std::string& text);
+bool write_console(ConsoleStream stream, std::string_view text);
 
 // True when the path names a symbolic link (the link itself is looked at, not its target).
 bool is_symbolic_link(const std::string& path);
 
 // True when the path names an existing regular file (a link to one counts).
 bool is_regular_file(const std::string& path);
+
+// True when the last open of a file failed because the process (or the host) can hold no more
+// open files: the file itself is not at fault. Asked right after the open failed; on POSIX
+// hosts the outcome of the last open is kept until the next one.
+bool open_failed_for_want_of_descriptors();
 
 // True when the host refuses or changes the names that Windows reserves or trims (device
 // names such as CON or NUL, a trailing dot or blank).

@@ -34,6 +34,28 @@ int fd_of(intptr_t handle) {
   return static_cast<int>(handle);
 }
 
+// fcntl with an int argument, done again when a signal interrupts it.
+int fcntl_retried(int fd, int command, int argument) {
+  int result;
+  do {
+    result = ::fcntl(fd, command, argument);
+  } while (result < 0 && errno == EINTR);
+  return result;
+}
+
+// lseek, done again when a signal interrupts it.
+off_t lseek_retried(int fd, off_t offset, int whence) {
+  off_t result;
+  do {
+    result = ::lseek(fd, offset, whence);
+  } while (result < 0 && errno == EINTR);
+  return result;
+}
+
+// Set when the last open of a file failed because the process or the system had no more
+// descriptors to give (EMFILE, ENFILE); cleared by every other outcome of an open.
+bool last_open_lacked_descriptors = false;
+
 FileIdentity identity_from_stat(const struct stat& st) {
   return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
@@ -64,15 +86,16 @@ OpenedFile open_without_waiting(const std::string& path, int flags, bool (*accep
   do {
     fd = ::open(host_path(path).c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
+  last_open_lacked_descriptors = fd < 0 && (errno == EMFILE || errno == ENFILE);
   if (fd < 0) {
     OpenedFile failed;
     failed.error = errno;
     return failed;
   }
   struct stat st;
-  const int status_flags = ::fcntl(fd, F_GETFL);
+  const int status_flags = fcntl_retried(fd, F_GETFL, 0);
   if (::fstat(fd, &st) != 0 || !accepted(st.st_mode) || status_flags < 0 ||
-      ::fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
+      fcntl_retried(fd, F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
     ::close(fd);
     return OpenedFile();
   }
@@ -269,19 +292,19 @@ int64_t File::size() {
     return static_cast<int64_t>(st.st_size);
   }
   // A device tells its size only as the position of its end: go there, and back.
-  const off_t position = ::lseek(fd, 0, SEEK_CUR);
+  const off_t position = lseek_retried(fd, 0, SEEK_CUR);
   if (position < 0) {
     return -1;
   }
-  const off_t end = ::lseek(fd, 0, SEEK_END);
-  if (end < 0 || ::lseek(fd, position, SEEK_SET) != position) {
+  const off_t end = lseek_retried(fd, 0, SEEK_END);
+  if (end < 0 || lseek_retried(fd, position, SEEK_SET) != position) {
     return -1;
   }
   return static_cast<int64_t>(end);
 }
 
 bool File::seek(int64_t offset) {
-  return ::lseek(fd_of(handle_), static_cast<off_t>(offset), SEEK_SET) == offset;
+  return lseek_retried(fd_of(handle_), static_cast<off_t>(offset), SEEK_SET) == offset;
 }
 
 void File::advise_sequential_read() {
@@ -375,7 +398,7 @@ void remove_if_interrupted(const std::string& path) {
 bool prepare_process() {
   bool filled = true;
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+    if (fcntl_retried(fd, F_GETFD, 0) < 0 && errno == EBADF) {
       filled = fill_descriptor(fd) && filled;
     }
   }
@@ -384,7 +407,7 @@ bool prepare_process() {
   return filled;
 }
 
-bool write_console(ConsoleStream stream, const std::string& text) {
+bool write_console(ConsoleStream stream, std::string_view text) {
   const int fd = stream == ConsoleStream::output ? STDOUT_FILENO : STDERR_FILENO;
   size_t done = 0;
   while (done < text.size()) {
@@ -460,6 +483,10 @@ bool is_symbolic_link(const std::string& path) {
 bool is_regular_file(const std::string& path) {
   struct stat st;
   return ::stat(host_path(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool open_failed_for_want_of_descriptors() {
+  return last_open_lacked_descriptors;
 }
 
 bool names_follow_windows_rules() {

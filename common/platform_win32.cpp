@@ -276,7 +276,7 @@ bool prepare_process() {
   return true;
 }
 
-bool write_console(ConsoleStream stream, const std::string& text) {
+bool write_console(ConsoleStream stream, std::string_view text) {
   // Through the C stream, whose text mode gives the console its carriage return plus line feed.
   std::FILE* file = stream == ConsoleStream::output ? stdout : stderr;
   const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
@@ -337,6 +337,10 @@ bool is_regular_file(const std::string& path) {
   const DWORD attributes = GetFileAttributesW(system_path(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES &&
          (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
+bool open_failed_for_want_of_descriptors() {
+  return GetLastError() == ERROR_TOO_MANY_OPEN_FILES;
 }
 
 bool names_follow_windows_rules() {

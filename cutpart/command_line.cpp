@@ -98,6 +98,6 @@ void print_split_usage(SplitCommandLineError error, const std::string& program_n
   print_err("%s", usage_screen(program_name).c_str());
 }
 
-bool answer_split_help_request(const std::vector<std::string>& arguments) {
+HelpAnswer answer_split_help_request(const std::vector<std::string>& arguments) {
   return answer_help_request(arguments, option_names(kSplitOptions), "cutpart", usage_screen);
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "help_request.h"
+
 inline constexpr int32_t kDefaultPartSize = 12288;
 
 struct SplitSettings {
@@ -32,5 +34,6 @@ SplitCommandLineError parse_split_command_line(const std::vector<std::string>& a
 void print_split_usage(SplitCommandLineError error, const std::string& program_name);
 
 // Answers --help, -h or -? alone with the usage screen on standard output, and --version alone
-// with the line "cutpart <version>". True when the command line was one of them.
-bool answer_split_help_request(const std::vector<std::string>& arguments);
+// with the line "cutpart <version>". None when the command line was neither;
+// not_shown (reported) when standard output did not take the answer.
+HelpAnswer answer_split_help_request(const std::vector<std::string>& arguments);

@@ -78,6 +78,6 @@ void print_join_usage(JoinCommandLineError error, const std::string& program_nam
   print_err("%s", usage_screen(program_name).c_str());
 }
 
-bool answer_join_help_request(const std::vector<std::string>& arguments) {
+HelpAnswer answer_join_help_request(const std::vector<std::string>& arguments) {
   return answer_help_request(arguments, option_names(kJoinOptions), "sewpart", usage_screen);
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "help_request.h"
+
 struct JoinSettings {
   std::string program_name;
   std::string first_part_path;
@@ -28,8 +30,9 @@ JoinCommandLineError parse_join_command_line(const std::vector<std::string>& arg
 void print_join_usage(JoinCommandLineError error, const std::string& program_name);
 
 // Answers --help, -h or -? alone with the usage screen on standard output, and --version alone
-// with the line "sewpart <version>". True when the command line was one of them.
-bool answer_join_help_request(const std::vector<std::string>& arguments);
+// with the line "sewpart <version>". None when the command line was neither;
+// not_shown (reported) when standard output did not take the answer.
+HelpAnswer answer_join_help_request(const std::vector<std::string>& arguments);
 
 // The two lines that open both the usage screen and the information report.
 inline constexpr const char* kJoinBanner = "\n\n";

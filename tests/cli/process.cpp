@@ -92,6 +92,16 @@ void set_signals_and_limits(const RunOptions& options) {
     processor.rlim_cur = seconds;
     setrlimit(RLIMIT_CPU, &processor);
   }
+  if (options.open_files_limit > 0) {
+    const auto files = static_cast<rlim_t>(options.open_files_limit);
+    const rlimit limit{files, files};
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+  if (options.memory_limit > 0) {
+    const auto bytes = static_cast<rlim_t>(options.memory_limit);
+    const rlimit limit{bytes, bytes};
+    setrlimit(RLIMIT_AS, &limit);
+  }
 }
 
 [[noreturn]] void run_child(const std::vector<std::string>& command, const std::string& cwd,

@@ -1,8 +1,8 @@
 // Starts a program the way the tests need it and collects what it leaves: the one place where
 // the tests fork and exec. A run may have its standard input given in full, from a file, typed
 // by the test as the program runs, or on a pseudo-terminal; its output captured, redirected to a
-// file, into a pipe nobody reads, or closed; limits on file size, processor time and wall time;
-// and settings added to its environment. POSIX hosts only.
+// file, into a pipe nobody reads, or closed; limits on file size, processor time, wall time,
+// open files and memory; and settings added to its environment. POSIX hosts only.
 #pragma once
 
 #include <sys/types.h>
@@ -50,6 +50,8 @@ struct RunOptions {
   bool size_signal_at_default = false;
   int processor_seconds = 0;   // RLIMIT_CPU: the program gets SIGXCPU after this; 0: no limit
   int time_limit_seconds = 0;  // the program is killed after this long; 0: no limit
+  int open_files_limit = 0;    // RLIMIT_NOFILE: descriptors 0 to this - 1; 0: the test's own
+  int64_t memory_limit = 0;    // RLIMIT_AS, bytes of address space; 0: the test's own
 
   std::vector<std::string> environment;  // NAME=VALUE settings added to the test's environment
 };
