@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "run_messages.h"
+
 namespace {
 
 // Room for the exception and for the message, with the run's own memory given back meanwhile.
@@ -19,11 +21,18 @@ void give_reserve_back_and_fail() {
 
 }  // namespace
 
-bool reserve_memory_for_its_lack() {
+int run_reporting_lack_of_memory(int (*program)(int argc, char** argv), int argc, char** argv,
+                                 int failed_status) {
   reserve = std::malloc(kReserveBytes);
   if (reserve == nullptr) {
-    return false;
+    print_out_of_memory();
+    return failed_status;
   }
   std::set_new_handler(give_reserve_back_and_fail);
-  return true;
+  try {
+    return program(argc, argv);
+  } catch (const std::bad_alloc&) {
+    print_out_of_memory();
+    return failed_status;
+  }
 }

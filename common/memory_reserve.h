@@ -4,6 +4,8 @@
 // never ending the process with an abort.
 #pragma once
 
-// Sets the block aside and makes every allocation that finds no memory give it back and throw
-// std::bad_alloc. False when not even the block can be had.
-bool reserve_memory_for_its_lack();
+// Runs `program` (a program's run from its command line to its exit status) with the block set
+// aside: an allocation that finds no memory anywhere in it ends the run with the message
+// "Fatal error, the program ran out of memory; ..." and `failed_status`.
+int run_reporting_lack_of_memory(int (*program)(int argc, char** argv), int argc, char** argv,
+                                 int failed_status);

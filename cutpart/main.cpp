@@ -1,5 +1,4 @@
 // cutpart: cuts a file into a numbered set of part files that sewpart joins back.
-#include <new>
 #include <string>
 #include <vector>
 
@@ -32,17 +31,6 @@ int run_program(int argc, char** argv) {
 
 }  // namespace
 
-// Memory that cannot be had anywhere in the run (a name, a list of parts) ends it with a
-// message and status 1, never with an abort.
 int main(int argc, char** argv) {
-  if (!reserve_memory_for_its_lack()) {
-    print_out_of_memory();
-    return kSplitFailedStatus;
-  }
-  try {
-    return run_program(argc, argv);
-  } catch (const std::bad_alloc&) {
-    print_out_of_memory();
-    return kSplitFailedStatus;
-  }
+  return run_reporting_lack_of_memory(run_program, argc, argv, kSplitFailedStatus);
 }

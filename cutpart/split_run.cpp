@@ -180,13 +180,22 @@ std::optional<platform::FileIdentity> file_standing_at(const std::string& path) 
 }
 
 // True when the file standing at the part path, if any, is neither the source nor a part named
-// before it (by file identity, so a link counts). Prints the refusal otherwise.
+// before it (by file identity, so a link counts), and when no symbolic link to no file stands
+// there, through which the part would be created wherever it points, or not at all. Prints the
+// refusal otherwise.
 bool part_path_is_free(const std::string& part_path,
                        const std::optional<platform::FileIdentity>& standing,
                        const platform::FileIdentity& source_id,
                        const std::vector<KnownPart>& earlier_parts) {
   if (!standing) {
-    return true;
+    if (!platform::is_symbolic_link(part_path)) {
+      return true;
+    }
+    print_err(
+        "Fatal error, part file %s is a symbolic link to no file; remove the link or write the "
+        "parts elsewhere with -path.\n",
+        part_path.c_str());
+    return false;
   }
   if (*standing == source_id) {
     print_err(

@@ -1,6 +1,5 @@
 // sewpart: checks the headers of a part set made by cutpart and joins the parts back into the
 // file, or with -info reports what the set holds.
-#include <new>
 #include <string>
 #include <vector>
 
@@ -33,17 +32,6 @@ int run_program(int argc, char** argv) {
 
 }  // namespace
 
-// Memory that cannot be had anywhere in the run (a name, a list of parts) ends it with a
-// message and status 1, never with an abort.
 int main(int argc, char** argv) {
-  if (!reserve_memory_for_its_lack()) {
-    print_out_of_memory();
-    return kJoinFailedStatus;
-  }
-  try {
-    return run_program(argc, argv);
-  } catch (const std::bad_alloc&) {
-    print_out_of_memory();
-    return kJoinFailedStatus;
-  }
+  return run_reporting_lack_of_memory(run_program, argc, argv, kJoinFailedStatus);
 }

@@ -817,6 +817,86 @@ TEST_F(CutpartSplit, SourceNamedAsItsSecondPartIsRefusedBeforeAnyPartIsWritten) 
   EXPECT_EQ(files(), (std::vector<std::string>{"ABCDEF02.spt"}));
 }
 
+// A symbolic link to no file at a part path would take the part wherever it points (or fail
+// the open halfway through the set): it is refused before part 01 is written, and when the run
+// asks for each part's directory, before that part.
+struct DanglingLinkCase {
+  const char* name;
+  std::vector<std::string> directories;
+  std::string link;    // where the link stands
+  std::string target;  // what it points to, relative to its directory
+  std::vector<std::string> arguments;
+  std::string input;                 // answers to the questions of an interactive run
+  std::string out;                   // standard output
+  std::string part_path;             // the refused part, as composed
+  std::vector<std::string> listing;  // the test directory afterwards
+};
+
+class CutpartDanglingLink : public CutpartSplit,
+                            public ::testing::WithParamInterface<DanglingLinkCase> {};
+
+TEST_P(CutpartDanglingLink, IsRefusedBeforeThePartIsWritten) {
+  const DanglingLinkCase& c = GetParam();
+  for (const std::string& directory : c.directories) {
+    make_directory(directory);
+  }
+  const std::string source = pattern_bytes(30000, 31);
+  write_file("LETTER.DOC", source);
+  ASSERT_EQ(symlink(c.target.c_str(), path(c.link).c_str()), 0) << c.link;
+
+  RunResult r = cutpart(c.arguments, input_only(c.input));
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, console(c.out));
+  EXPECT_EQ(r.err, console("Fatal error, part file " + c.part_path +
+                           " is a symbolic link to no file; remove the link or write the parts "
+                           "elsewhere with -path.\n"));
+  EXPECT_EQ(files(), c.listing);
+  EXPECT_EQ(files("elsewhere"), std::vector<std::string>{}) << "nothing is created through it";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CutpartDanglingLink,
+    ::testing::Values(DanglingLinkCase{"AtTheLastPart",
+                                       {"elsewhere"},
+                                       "LETTER03.spt",
+                                       "elsewhere/LETTER03.spt",
+                                       {"LETTER.DOC"},
+                                       "",
+                                       split_head(12288),
+                                       "LETTER03.spt",
+                                       {"LETTER.DOC", "LETTER03.spt", "elsewhere/"}},
+                      DanglingLinkCase{"AtPartOneIntoAMissingDirectory",
+                                       {"elsewhere"},
+                                       "LETTER01.spt",
+                                       "missing/LETTER01.spt",
+                                       {"LETTER.DOC"},
+                                       "",
+                                       split_head(12288),
+                                       "LETTER01.spt",
+                                       {"LETTER.DOC", "LETTER01.spt", "elsewhere/"}},
+                      DanglingLinkCase{"InThePathDirectory",
+                                       {"elsewhere", "out"},
+                                       "out/LETTER02.spt",
+                                       "../elsewhere/LETTER02.spt",
+                                       {"-path", "out", "LETTER.DOC"},
+                                       "",
+                                       split_head(12288),
+                                       "out\\LETTER02.spt",
+                                       {"LETTER.DOC", "elsewhere/", "out/"}},
+                      DanglingLinkCase{
+                          "AtAPartAskedFor",
+                          {"elsewhere"},
+                          "LETTER02.spt",
+                          "elsewhere/LETTER02.spt",
+                          {"-interactive", "LETTER.DOC"},
+                          "\n\n\n",
+                          split_head(12288) + prompt("LETTER01.spt") + writing("LETTER01.spt") +
+                              prompt("LETTER02.spt"),
+                          "LETTER02.spt",
+                          {"LETTER.DOC", "LETTER01.spt", "LETTER02.spt", "elsewhere/"}}),
+    CaseName());
+
 // A source named like a part may be split when its parts go elsewhere.
 TEST_F(CutpartSplit, SourceNamedLikeAPartSplitsIntoAnotherDirectory) {
   const std::string source = pattern_bytes(20000, 29);

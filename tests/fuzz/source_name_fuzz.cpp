@@ -79,18 +79,22 @@ void check_cut(std::string_view base_name) {
   // or when stray continuation bytes up to the sixth follow a whole character or a byte that
   // begins none, which the cut keeps.
   if (cut.size() < base_name.size() && is_continuation_byte(base_name[cut.size()])) {
-    const size_t first_checked = cut.size() == kBaseNameLength ? kBaseNameLength - 3 : cut.size();
-    for (size_t i = first_checked; i <= kBaseNameLength; ++i) {
+    for (size_t i = cut.size(); i <= kBaseNameLength; ++i) {
       FUZZ_CHECK(is_continuation_byte(base_name[i]));
     }
-    if (cut.size() < kBaseNameLength) {
-      FUZZ_CHECK(cut.size() >= kBaseNameLength - 3);
-      size_t start = cut.size() - 1;
-      while (start > 0 && is_continuation_byte(base_name[start])) {
-        --start;
-      }
-      const size_t length = utf8_sequence_length(static_cast<unsigned char>(base_name[start]));
-      FUZZ_CHECK((length == 0 ? 1 : length) == cut.size() - start);
+    size_t start = cut.size();
+    while (start > kBaseNameLength - 3 && is_continuation_byte(base_name[start - 1])) {
+      --start;
+    }
+    const bool none_within_reach =
+        start == kBaseNameLength - 3 && is_continuation_byte(base_name[start]);
+    if (none_within_reach) {
+      FUZZ_CHECK(cut.size() == kBaseNameLength);
+    } else {
+      const size_t lead = start - 1;  // begins the character before the stray bytes
+      FUZZ_CHECK(lead >= kBaseNameLength - 3);
+      const size_t length = utf8_sequence_length(static_cast<unsigned char>(base_name[lead]));
+      FUZZ_CHECK((length == 0 ? 1 : length) == cut.size() - lead);
     }
   }
   std::basic_string<size_t> lengths;
