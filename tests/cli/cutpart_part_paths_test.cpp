@@ -125,9 +125,9 @@ INSTANTIATE_TEST_SUITE_P(
             "UnderPath", false, {"-path", "out"}, "out", "out\\", "LETTER01.spt", "LETTER02.spt"}),
     CaseName());
 
-// A link that leads nowhere before the run, to a part that the run writes: it is found when its
-// part comes, and the part it leads to stays as written.
-TEST_F(CutpartPartPaths, LinkToAPartWrittenInThisRunIsRefusedWhenItsPartComes) {
+// A link that leads nowhere before the run, to a part that the run would write: it is a link to
+// no file when the parts are checked, and is refused then, before part 01 is written.
+TEST_F(CutpartPartPaths, LinkToAPartNotWrittenYetIsRefusedBeforePartOne) {
   skip_without_links();
   write_file("LETTER.DOC", letter_);
   symbolic_link("LETTER01.spt", "LETTER03.spt");
@@ -135,10 +135,10 @@ TEST_F(CutpartPartPaths, LinkToAPartWrittenInThisRunIsRefusedWhenItsPartComes) {
   RunResult r = cutpart({"LETTER.DOC"});
 
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, console(kBeforeTheParts + writing("LETTER01.spt") + writing("LETTER02.spt")));
-  EXPECT_EQ(r.err, console(link_message("LETTER01.spt", "LETTER03.spt")));
-  EXPECT_TRUE(read_file("LETTER01.spt") == letter_part(letter_, 1));
-  EXPECT_TRUE(read_file("LETTER02.spt") == letter_part(letter_, 2));
+  EXPECT_EQ(r.out, console(kBeforeTheParts));
+  EXPECT_EQ(r.err, console("Fatal error, part file LETTER03.spt is a symbolic link to no file; "
+                           "remove the link or write the parts elsewhere with -path.\n"));
+  EXPECT_EQ(files(), (std::vector<std::string>{"LETTER.DOC", "LETTER03.spt"}));
 }
 
 // Interactive runs learn each part's directory from its answer: each part is checked then,
