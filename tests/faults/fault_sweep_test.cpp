@@ -50,7 +50,8 @@ const std::vector<CallFaults>& call_faults() {
       {"read", {"EIO", "EINTR"}},
       {"write", {"EIO", "ENOSPC", "EINTR"}},
       {"close", {"EIO", "ENOSPC", "EINTR"}},
-      {"lseek", {"EIO"}},
+      {"lseek", {"EIO", "EINTR"}},
+      {"fcntl", {"EINTR"}},
       {"fstat", {"EIO"}},
       {"newfstatat", {"EIO", "EACCES"}},
       {"fstatfs", {"EIO"}},
@@ -269,9 +270,7 @@ class FaultSweep : public ::testing::TestWithParam<Scenario> {
       if (!started && line.rfind("fcntl(0", 0) == 0) {
         started = true;
       }
-      if (name != "fcntl") {
-        ++(started ? counts.in_run : counts.before_run)[name];
-      }
+      ++(started ? counts.in_run : counts.before_run)[name];
     }
     EXPECT_TRUE(started) << "the run's first own call (fcntl on descriptor 0) was not seen";
     return counts;
