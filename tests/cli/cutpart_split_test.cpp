@@ -836,6 +836,9 @@ class CutpartDanglingLink : public CutpartSplit,
                             public ::testing::WithParamInterface<DanglingLinkCase> {};
 
 TEST_P(CutpartDanglingLink, IsRefusedBeforeThePartIsWritten) {
+  if (testing_windows_build()) {
+    GTEST_SKIP() << "links are made with POSIX calls";
+  }
   const DanglingLinkCase& c = GetParam();
   for (const std::string& directory : c.directories) {
     make_directory(directory);
