@@ -11,6 +11,7 @@
 #include <cerrno>
 
 #include "kernel_copy.h"
+#include "posix_retry.h"
 
 namespace platform {
 
@@ -37,7 +38,7 @@ enum class CopyFailure { not_offered, source, target };
 
 // True when the source still reads at its position: one byte is read there, without moving.
 bool reads_at_position(int fd) {
-  const off_t position = ::lseek(fd, 0, SEEK_CUR);
+  const off_t position = lseek_retried(fd, 0, SEEK_CUR);
   char byte;
   return position >= 0 && ::pread(fd, &byte, 1, position) >= 0;
 }
@@ -148,7 +149,7 @@ class SplicePipe {
     }
     read_end_ = ends[0];
     write_end_ = ends[1];
-    capacity_ = ::fcntl(write_end_, F_SETPIPE_SZ, kSplicePipeBytes);
+    capacity_ = fcntl_retried(write_end_, F_SETPIPE_SZ, kSplicePipeBytes);
   }
   ~SplicePipe() {
     if (read_end_ >= 0) {
@@ -209,7 +210,7 @@ KernelCopy splice_copy(int from, int to, int64_t count) {
     const int64_t delivered = empty_pipe(pipe, to, taken, copy, from);
     copy.moved += delivered;
     if (delivered < taken) {
-      if (::lseek(from, -static_cast<off_t>(taken - delivered), SEEK_CUR) < 0) {
+      if (lseek_retried(from, -static_cast<off_t>(taken - delivered), SEEK_CUR) < 0) {
         copy.source_failed = true;
       }
       break;

@@ -15,6 +15,7 @@
 
 #include "kernel_copy.h"
 #include "platform.h"
+#include "posix_retry.h"
 
 // Sizes and positions are 64-bit: on a 32-bit host only a build with _FILE_OFFSET_BITS=64 (set
 // in the top CMakeLists.txt) opens, seeks and measures files over 2 GiB.
@@ -32,24 +33,6 @@ std::string host_path(const std::string& path) {
 
 int fd_of(intptr_t handle) {
   return static_cast<int>(handle);
-}
-
-// fcntl with an int argument, done again when a signal interrupts it.
-int fcntl_retried(int fd, int command, int argument) {
-  int result;
-  do {
-    result = ::fcntl(fd, command, argument);
-  } while (result < 0 && errno == EINTR);
-  return result;
-}
-
-// lseek, done again when a signal interrupts it.
-off_t lseek_retried(int fd, off_t offset, int whence) {
-  off_t result;
-  do {
-    result = ::lseek(fd, offset, whence);
-  } while (result < 0 && errno == EINTR);
-  return result;
 }
 
 // Set when the last open of a file failed because the process or the system had no more
