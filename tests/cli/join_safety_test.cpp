@@ -335,7 +335,7 @@ TEST_F(JoinSafety, FilenameThroughALinkIsTheUsersChoiceAndFollowed) {
 }
 
 // Control bytes in a stored name are shown escaped, on both streams, in -info and in the join
-// (which refuses such a name).
+// (which refuses such a name). The messages are ASCII: any byte 0x80 to 0x9F in them is raw.
 struct ControlName {
   const char* name;
   std::string stored;
@@ -348,12 +348,25 @@ const ControlName kControlNames[] = {
     {"CarriageReturn", "A\rFatal.TXT", "A\\015Fatal.TXT"},
     {"LineFeed", "A\nB.TXT", "A\\012B.TXT"},
     {"Bell", "\aB", "\\007B"},
+    // C1 controls, which terminals obey too: as UTF-8 and as single bytes.
+    {"C1CsiAsUtf8",
+     "A\xC2\x9B"
+     "2J.TXT",
+     "A\\302\\2332J.TXT"},
+    {"C1NextLineAsUtf8",
+     "A\xC2\x85"
+     "B",
+     "A\\302\\205B"},
+    {"C1CsiAsASingleByte",
+     "A\x9B"
+     "2J.TXT",
+     "A\\2332J.TXT"},
 };
 
 bool holds_raw_control_byte(const std::string& text) {
   for (char c : text) {
     const unsigned char byte = static_cast<unsigned char>(c);
-    if ((byte < 0x20 && c != '\n' && c != '\r') || byte == 0x7F) {
+    if ((byte < 0x20 && c != '\n' && c != '\r') || byte == 0x7F || (byte >= 0x80 && byte <= 0x9F)) {
       return true;
     }
   }
