@@ -46,11 +46,9 @@ class CutpartPartPaths : public CliTest {
     ASSERT_EQ(link(path(target).c_str(), path(name).c_str()), 0) << std::strerror(errno);
   }
 
-  void skip_without_links() {
-    if (testing_windows_build()) {
-      GTEST_SKIP() << "links are made with POSIX calls";
-    }
-  }
+  // Links are made with POSIX calls, which a Windows build's files do not see as links. (A
+  // GTEST_SKIP in a helper would end only the helper: each test skips itself.)
+  static bool links_can_be_made() { return !testing_windows_build(); }
 
   std::string letter_;
 };
@@ -90,7 +88,9 @@ class CutpartLinkedPartNames : public CutpartPartPaths,
                                public ::testing::WithParamInterface<LinkCase> {};
 
 TEST_P(CutpartLinkedPartNames, AreRefusedBeforeAnyPartIsWritten) {
-  skip_without_links();
+  if (!links_can_be_made()) {
+    GTEST_SKIP() << "links are made with POSIX calls";
+  }
   const LinkCase& c = GetParam();
   write_file("LETTER.DOC", letter_);
   if (!c.directory.empty()) {
@@ -128,7 +128,9 @@ INSTANTIATE_TEST_SUITE_P(
 // A link that leads nowhere before the run, to a part that the run would write: it is a link to
 // no file when the parts are checked, and is refused then, before part 01 is written.
 TEST_F(CutpartPartPaths, LinkToAPartNotWrittenYetIsRefusedBeforePartOne) {
-  skip_without_links();
+  if (!links_can_be_made()) {
+    GTEST_SKIP() << "links are made with POSIX calls";
+  }
   write_file("LETTER.DOC", letter_);
   symbolic_link("LETTER01.spt", "LETTER03.spt");
 
@@ -153,7 +155,9 @@ class CutpartInteractiveClash : public CutpartPartPaths,
                                 public ::testing::WithParamInterface<InteractiveClashCase> {};
 
 TEST_P(CutpartInteractiveClash, IsRefusedWhenTheAnswerComes) {
-  skip_without_links();
+  if (!links_can_be_made()) {
+    GTEST_SKIP() << "links are made with POSIX calls";
+  }
   const InteractiveClashCase& c = GetParam();
   write_file("LETTER.DOC", letter_);
   make_directory("out");
