@@ -179,23 +179,28 @@ std::optional<platform::FileIdentity> file_standing_at(const std::string& path) 
   return id;
 }
 
+// True, after the refusal, when a symbolic link to no file stands at the part path: the part
+// would be created wherever it points, or not at all.
+bool part_path_is_a_link_to_no_file(const std::string& part_path) {
+  if (file_standing_at(part_path) || !platform::is_symbolic_link(part_path)) {
+    return false;
+  }
+  print_err(
+      "Fatal error, part file %s is a symbolic link to no file; remove the link or write the "
+      "parts elsewhere with -path.\n",
+      part_path.c_str());
+  return true;
+}
+
 // True when the file standing at the part path, if any, is neither the source nor a part named
 // before it (by file identity, so a link counts), and when no symbolic link to no file stands
-// there, through which the part would be created wherever it points, or not at all. Prints the
-// refusal otherwise.
+// there. Prints the refusal otherwise.
 bool part_path_is_free(const std::string& part_path,
                        const std::optional<platform::FileIdentity>& standing,
                        const platform::FileIdentity& source_id,
                        const std::vector<KnownPart>& earlier_parts) {
   if (!standing) {
-    if (!platform::is_symbolic_link(part_path)) {
-      return true;
-    }
-    print_err(
-        "Fatal error, part file %s is a symbolic link to no file; remove the link or write the "
-        "parts elsewhere with -path.\n",
-        part_path.c_str());
-    return false;
+    return !part_path_is_a_link_to_no_file(part_path);
   }
   if (*standing == source_id) {
     print_err(
@@ -268,6 +273,9 @@ bool prepare_set(SplitRun& run) {
 // checks by name) is refused untouched. Only then is it emptied and recorded among the parts of
 // this run. Prints the failure and returns false.
 bool create_part(SplitRun& run, const std::string& path, platform::File& part) {
+  if (part_path_is_a_link_to_no_file(path)) {
+    return false;
+  }
   part = platform::File::open_part_for_writing_without_truncating(path);
   if (!part.is_open()) {
     print_open_for_output_failed(path);
