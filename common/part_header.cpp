@@ -13,6 +13,14 @@ std::string build_first_part_header(std::string_view name_field, int part_count)
   return header;
 }
 
+std::string unfinished_count_field(int part_count) {
+  return std::string(std::to_string(part_count).size(), '0');
+}
+
+size_t count_field_offset(size_t name_field_length) {
+  return kFirstPartTag.size() + name_field_length + 1;
+}
+
 std::string build_continuation_header(std::string_view name_field, std::string_view two_digits) {
   std::string header(kContinuationTag);
   header.append(name_field);
@@ -74,6 +82,8 @@ FirstHeaderCheck check_first_part_header(std::string_view header, FirstPartHeade
   result.name_field = std::string(name_field);
   result.part_count = read_decimal(count_field);
   result.written_part_count = read_decimal_unreduced(count_field);
+  result.split_unfinished =
+      !count_field.empty() && count_field.find_first_not_of('0') == std::string_view::npos;
   result.length = header.size() - rest.size();
   return FirstHeaderCheck::ok;
 }

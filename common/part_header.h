@@ -16,10 +16,21 @@ inline constexpr char kFieldSeparator = '=';
 // The joiner reads at most this many bytes of a header; the splitter never writes a longer one.
 inline constexpr size_t kMaxHeaderLength = 300;
 
+// The largest part size, in K (the -filesize value, kept as a signed 16-bit number). Part 01
+// of a set of two or more parts is exactly the part size: a whole number of K up to this.
+inline constexpr int32_t kLargestFileSizeK = 32767;
+
 // The most parts a set can hold: part numbers have two digits.
 inline constexpr int kMaxParts = 99;
 
 std::string build_first_part_header(std::string_view name_field, int part_count);
+
+// The count field that marks a set whose split has not finished: as many zeros as the part
+// count has digits, so that the real count later takes its place without moving a byte. The
+// joiner refuses a part 01 whose count field holds only zeros.
+std::string unfinished_count_field(int part_count);
+// Where the count field begins in a first-part header with a name field of this length.
+size_t count_field_offset(size_t name_field_length);
 std::string build_continuation_header(std::string_view name_field, std::string_view two_digits);
 
 // Length of the first-part header for a name field of this length and this part count.
@@ -39,6 +50,7 @@ struct FirstPartHeader {
   std::string name_field;
   int16_t part_count = 0;
   int64_t written_part_count = 0;  // the count field read without the 16-bit reduction
+  bool split_unfinished = false;   // the count field is zeros only: the split did not finish
   size_t length = 0;               // header bytes, terminator included; the data begin here
 };
 

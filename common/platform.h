@@ -56,6 +56,11 @@ class File {
   // the File leaves standard output open.
   static File standard_output();
 
+  // Opens an existing file for writing at its start, without emptying it, to change bytes in
+  // place (part 01's count field, once the set is whole). Only a file that stays is opened: a
+  // FIFO or a socket at the path fails as an open failure.
+  static File open_for_rewriting(const std::string& path);
+
   bool is_open() const;
   // True when the open file is a regular file (not a device, a pipe or a socket).
   bool is_regular_file() const;

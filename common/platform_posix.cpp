@@ -188,6 +188,11 @@ File File::standard_output() {
   return File(fd);
 }
 
+File File::open_for_rewriting(const std::string& path) {
+  const OpenedFile opened = open_without_waiting(path, O_WRONLY, is_part_kind);
+  return File(opened.fd, opened.identity);
+}
+
 bool File::is_open() const {
   return handle_ >= 0;
 }

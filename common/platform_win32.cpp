@@ -171,6 +171,12 @@ File File::standard_output() {
   return File(to_handle(own));
 }
 
+File File::open_for_rewriting(const std::string& path) {
+  HANDLE handle = CreateFileW(system_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return File(to_handle(kept_when(handle, FILE_TYPE_PIPE, false)));
+}
+
 bool File::is_open() const {
   return handle_ != -1;
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "part_header.h"
+
 // The smallest number of parts that holds `source_size` bytes when every part is at most
 // `part_size` bytes: part 01 carries the first-part header (whose length grows with the digits
 // of the count), every later part a continuation header. The name field is `name_field_length`
@@ -27,9 +29,6 @@ struct PartSetPlan {
 // Decides whether a source that needs splitting can be written as a set that the joiner reads
 // back, and how many parts it takes.
 PartSetPlan plan_part_set(int64_t source_size, int64_t part_size, std::string_view name_field);
-
-// The largest -filesize value, in K: the value is kept as a signed 16-bit number.
-inline constexpr int32_t kLargestFileSizeK = 32767;
 
 // The smallest -filesize value (in K, 1 to kLargestFileSizeK) at which the source is written as
 // one set that the joiner reads back; 0 when no value does.

@@ -7,6 +7,7 @@
 
 #include "console.h"
 #include "exit_status.h"
+#include "part_01_count.h"
 #include "part_header.h"
 #include "part_layout.h"
 #include "part_names.h"
@@ -142,6 +143,7 @@ struct SplitRun {
   int64_t data_copied = 0;
   int64_t bytes_written = 0;
   std::vector<KnownPart> written;
+  PartCountPlace count_place;  // part 01's count field, once part 01 is created
 };
 
 // What opening the source tells the run.
@@ -240,6 +242,19 @@ bool part_paths_are_free(const SplitRun& run) {
   return true;
 }
 
+// Part 01's header as the run writes it first. A run that asks no questions writes zeros in
+// place of the count until every part is complete, so that a run stopped at any moment leaves a
+// set the joiner refuses. An interactive run writes the count at once: part 01's disk may be
+// gone by the end.
+std::string first_header_as_written(const SplitRun& run) {
+  std::string header = build_first_part_header(run.name_field, run.part_count);
+  if (!run.settings.interactive) {
+    const std::string zeros = unfinished_count_field(run.part_count);
+    header.replace(count_field_offset(run.name_field.size()), zeros.size(), zeros);
+  }
+  return header;
+}
+
 // Prepares the set before its first part is written: the transfer buffer, the part count (or
 // the refusal of a set that could not be written or joined back), part 01's header, the
 // source's identity and, in a run that asks no questions, every part path. Prints the refusal
@@ -255,7 +270,7 @@ bool prepare_set(SplitRun& run) {
   if (run.part_count == 0) {
     return false;
   }
-  run.first_header = build_first_part_header(run.name_field, run.part_count);
+  run.first_header = first_header_as_written(run);
   if (!run.source.identity(run.source_id)) {
     print_open_for_input_failed(run.settings.source_path);
     return false;
@@ -321,6 +336,14 @@ bool write_part_data(SplitRun& run, platform::File& part, const std::string& pat
   return true;
 }
 
+// Notes where part 01's count field stands, so that the run can write it or put zeros back.
+void remember_count_place(SplitRun& run, const std::string& path, const platform::File& part) {
+  PartCountPlace& place = run.count_place;
+  place.part_written = part.identity(place.part_id);
+  place.part_path = path;
+  place.offset = count_field_offset(run.name_field.size());
+}
+
 // Writes part `number`: asks for its directory when interactive, refuses a path that names the
 // source or a part of this run, creates the part, then writes its header and its slice of the
 // source. Prints the failure and returns false when the part was not written in full.
@@ -331,6 +354,9 @@ bool write_part(SplitRun& run, int16_t number) {
                    run.output_directory, path) ||
       !create_part(run, path, part)) {
     return false;
+  }
+  if (number == 1) {
+    remember_count_place(run, path, part);
   }
   print_progress(platform::ConsoleStream::output, "Writing data to %s\n", path.c_str());
 
@@ -346,6 +372,37 @@ bool write_part(SplitRun& run, int16_t number) {
   }
   run.bytes_written += run.part_size;
   return true;
+}
+
+// Writes every part of the set, one after the other. Prints the failure and returns false at
+// the first part that was not written in full.
+bool write_parts(SplitRun& run, int16_t& parts_written) {
+  while (run.source_size - run.data_copied > 0) {
+    if (!write_part(run, ++parts_written)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Once every part is complete and closed, a run that asks no questions writes the part count
+// over the zeros in part 01: only now does the set join. Prints the failure and returns false.
+bool write_part_count(const SplitRun& run) {
+  if (run.settings.interactive) {
+    return true;
+  }
+  if (!write_count_field(run.count_place, std::to_string(run.part_count))) {
+    print_write_failed(run.count_place.part_path);
+    return false;
+  }
+  return true;
+}
+
+// After a fatal error, puts zeros back in part 01's count field when part 01 can still be
+// reached, so that the parts left behind do not join as a set. Nothing more can be done when
+// it cannot: the error has been told already.
+void mark_set_unfinished(const SplitRun& run) {
+  (void)write_count_field(run.count_place, unfinished_count_field(run.part_count));
 }
 
 // The summary and the closing hint, which tell that the split succeeded. A run that cannot show
@@ -382,10 +439,9 @@ int run_split(const SplitSettings& settings) {
   }
   run.source.advise_sequential_read();
   int16_t parts_written = 0;
-  while (run.source_size - run.data_copied > 0) {
-    if (!write_part(run, ++parts_written)) {
-      return kSplitFailedStatus;
-    }
+  if (!write_parts(run, parts_written) || !write_part_count(run)) {
+    mark_set_unfinished(run);
+    return kSplitFailedStatus;
   }
   run.source.close();
   run.buffer.reset();

@@ -107,7 +107,8 @@ bool open_first_part(JoinRun& run) {
   return true;
 }
 
-// A set holds 1 to 99 parts. The count is judged as written, before the 16-bit reduction, so
+// A split that has not finished (or that failed) leaves zeros in part 01's count field; a set
+// holds 1 to 99 parts. The count is judged as written, before the 16-bit reduction, so
 // that 65537 is not taken for 1. Prints the refusal and returns false for any other count.
 bool part_count_is_possible(const PartSet& set, const std::string& first_part_path) {
   const int64_t count = set.first_header.written_part_count;
@@ -118,6 +119,11 @@ bool part_count_is_possible(const PartSet& set, const std::string& first_part_pa
         first_part_path.c_str(), static_cast<long long>(count));
     return false;
   }
+  if (set.first_header.split_unfinished) {
+    print_err("Fatal error, %s is from a split that did not finish; cut the file again.\n",
+              first_part_path.c_str());
+    return false;
+  }
   if (count < 1) {
     print_err(
         "Fatal error, %s announces %lld parts, but a set holds at least 1; its header is "
@@ -126,6 +132,26 @@ bool part_count_is_possible(const PartSet& set, const std::string& first_part_pa
     return false;
   }
   return true;
+}
+
+// The splitter writes part 01 of a set of two or more parts exactly as long as the part size,
+// which is a whole number of K from 1 K to 32767 K: a part 01 of another size was cut short or
+// grown on its way. Prints the refusal and returns false for such a part.
+bool first_part_has_a_part_size(const PartSet& set, const std::string& first_part_path) {
+  if (set.first_header.part_count < 2) {
+    return true;
+  }
+  const int64_t size = set.first_part_size;
+  if (size % 1024 == 0 && size >= 1024 && size <= int64_t{kLargestFileSizeK} * 1024) {
+    return true;
+  }
+  print_err(
+      "Fatal error, part %s is %lld bytes long, but part 01 of a set of %d parts is a whole "
+      "number of K, from 1024 to %lld bytes; copy that part again from the set.\n",
+      first_part_path.c_str(), static_cast<long long>(size),
+      static_cast<int>(set.first_header.part_count),
+      static_cast<long long>(int64_t{kLargestFileSizeK} * 1024));
+  return false;
 }
 
 // The splitter writes every part but the last exactly as long as part 01, and the last no
@@ -442,7 +468,8 @@ int run_join(const JoinSettings& settings) {
   run.set.name = first_path.set;
   run.part_directory = first_path.directory_prefix;
 
-  if (!open_first_part(run) || !part_count_is_possible(run.set, settings.first_part_path)) {
+  if (!open_first_part(run) || !part_count_is_possible(run.set, settings.first_part_path) ||
+      !first_part_has_a_part_size(run.set, settings.first_part_path)) {
     return kJoinFailedStatus;
   }
   run.parts.front().path = part_path(run.part_directory, run.set.name, 1);

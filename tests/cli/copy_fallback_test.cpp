@@ -80,7 +80,8 @@ struct PartLimitCase {
 class CutpartPartLimit : public CliTest, public ::testing::WithParamInterface<PartLimitCase> {};
 
 // Part 01 is the first to reach the limit: it keeps exactly the bytes that reached it, its
-// header and the first source bytes, and the run names it.
+// header (with zeros in place of the count: the split did not finish) and the first source
+// bytes, and the run names it.
 TEST_P(CutpartPartLimit, PartKeepsTheBytesThatReachedIt) {
   const PartLimitCase& c = GetParam();
   const std::string source = pattern_bytes(c.source_size, 5);
@@ -93,7 +94,7 @@ TEST_P(CutpartPartLimit, PartKeepsTheBytesThatReachedIt) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, console("Fatal error while writing REPORT01.spt\n"));
   EXPECT_EQ(r.out, console(split_head(std::atoi(c.filesize) * 1024) + writing("REPORT01.spt")));
-  const std::string header = "Split:REPORT.TXT=3=0|";
+  const std::string header = "Split:REPORT.TXT=0=0|";
   const std::string kept = read_file("REPORT01.spt");
   ASSERT_EQ(kept.size(), static_cast<size_t>(c.limit));
   EXPECT_EQ(kept.substr(0, header.size()), header);

@@ -1,12 +1,14 @@
 // The splitter against real faults: a source that cannot be opened, a part that cannot be
 // created, a full disk and a file-size limit. Each run must end with status 1 and its one
-// message, leave the parts before the fault complete and the failed part as far as it got.
+// message, leave the parts before the fault complete and the failed part as far as it got, with
+// zeros in part 01's count field, so that what is left does not join as a set.
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "cli_harness.h"
+#include "hand_made_parts.h"
 
 namespace cli {
 namespace {
@@ -25,6 +27,12 @@ class CutpartFailure : public CliTest {
   // What part `number` (1 to 3) of LETTER.DOC holds when complete.
   std::string complete_part(int number) const { return letter_part(letter_, number); }
 
+  // What part `number` holds when complete in a split that stopped: part 01 has zeros in place
+  // of its count.
+  std::string part_of_a_stopped_split(int number) const {
+    return number == 1 ? unfinished_part_01(complete_part(1)) : complete_part(number);
+  }
+
   // Standard output up to and including the line of part `last_started` (0: none).
   static std::string output_up_to_part(int last_started, const std::string& directory = "") {
     std::string out = split_head(12288);
@@ -37,7 +45,8 @@ class CutpartFailure : public CliTest {
   void expect_complete_parts_before(int failed_part, const std::string& directory = "") {
     for (int number = 1; number < failed_part; ++number) {
       const std::string name = directory + part_name("LETTER", number);
-      EXPECT_TRUE(read_file(name) == complete_part(number)) << name << " must be complete";
+      EXPECT_TRUE(read_file(name) == part_of_a_stopped_split(number))
+          << name << " must be complete (part 01 with zeros in place of its count)";
     }
   }
 
@@ -201,8 +210,9 @@ TEST_P(CutpartFileSizeLimit, PartOneStopsAtTheLimit) {
   EXPECT_EQ(r.out, output_up_to_part(1));
   EXPECT_EQ(r.err, console("Fatal error while writing LETTER01.spt\n"));
   EXPECT_EQ(files(), (std::vector<std::string>{"LETTER.DOC", "LETTER01.spt"}));
-  EXPECT_TRUE(read_file("LETTER01.spt") == complete_part(1).substr(0, static_cast<size_t>(c.limit)))
-      << "part 01 must hold exactly the bytes before the limit";
+  EXPECT_TRUE(read_file("LETTER01.spt") ==
+              part_of_a_stopped_split(1).substr(0, static_cast<size_t>(c.limit)))
+      << "part 01 must hold exactly the bytes before the limit, with zeros for its count";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CutpartFileSizeLimit,

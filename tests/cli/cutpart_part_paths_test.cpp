@@ -11,6 +11,7 @@
 
 #include "cli_harness.h"
 #include "fault_injection.h"
+#include "hand_made_parts.h"
 
 namespace cli {
 namespace {
@@ -144,7 +145,8 @@ TEST_F(CutpartPartPaths, LinkToAPartNotWrittenYetIsRefusedBeforePartOne) {
 }
 
 // Interactive runs learn each part's directory from its answer: each part is checked then,
-// against the source and the parts written before it.
+// against the source and the parts written before it. Part 01 is written with its count, and
+// the refusal puts zeros in its place.
 struct InteractiveClashCase {
   const char* name;
   std::string link_target;  // what out/LETTER02.spt leads to
@@ -171,7 +173,7 @@ TEST_P(CutpartInteractiveClash, IsRefusedWhenTheAnswerComes) {
   EXPECT_EQ(r.out, console(kBeforeTheParts + prompt("LETTER01.spt") + writing("LETTER01.spt") +
                            prompt("LETTER02.spt")));
   EXPECT_EQ(r.err, console(c.message));
-  EXPECT_TRUE(read_file("LETTER01.spt") == letter_part(letter_, 1));
+  EXPECT_TRUE(read_file("LETTER01.spt") == unfinished_part_01(letter_part(letter_, 1)));
   EXPECT_TRUE(read_file("LETTER.DOC") == letter_);
 }
 

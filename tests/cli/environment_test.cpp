@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli_harness.h"
+#include "hand_made_parts.h"
 #include "fault_injection.h"
 
 namespace cli {
@@ -197,7 +198,8 @@ TEST_F(Environment, SplitterOverAFileSizeLimitReportsTheWriteInsteadOfDying) {
   EXPECT_EQ(r.signal, 0) << "killed by signal " << r.signal;
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "Fatal error while writing LETTER01.spt\n");
-  EXPECT_TRUE(read_file("LETTER01.spt") == letter_part(letter_, 1).substr(0, 10000));
+  EXPECT_TRUE(read_file("LETTER01.spt") ==
+              unfinished_part_01(letter_part(letter_, 1)).substr(0, 10000));
   EXPECT_EQ(files(), (std::vector<std::string>{"LETTER.DOC", "LETTER01.spt"}));
 }
 

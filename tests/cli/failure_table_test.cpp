@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli_harness.h"
+#include "hand_made_parts.h"
 
 namespace cli {
 namespace {
@@ -120,6 +121,12 @@ class SplitOnSmallDisk : public SmallDisk, public ::testing::WithParamInterface<
 
   std::string complete_part(int number) const { return letter_part(letter_, number); }
 
+  // What part `number` holds when complete in a split that stopped: part 01 has zeros in place
+  // of its count.
+  std::string part_of_a_stopped_split(int number) const {
+    return number == 1 ? unfinished_part_01(complete_part(1)) : complete_part(number);
+  }
+
   static std::string output_up_to_part(int last_started) {
     std::string out = split_head(12288);
     for (int number = 1; number <= last_started; ++number) {
@@ -156,15 +163,18 @@ TEST_P(SplitOnSmallDisk, StopsAtTheFullPartAndKeepsTheEarlierOnes) {
   }
   EXPECT_EQ(files("kept"), expected_files);
   for (int number = 1; number < last_part; ++number) {
-    EXPECT_TRUE(read_file("kept/" + part_name("LETTER", number)) == complete_part(number))
-        << "part " << number << " must be complete";
+    const std::string expected =
+        c.failed_part == 0 ? complete_part(number) : part_of_a_stopped_split(number);
+    EXPECT_TRUE(read_file("kept/" + part_name("LETTER", number)) == expected)
+        << "part " << number << " must be complete (part 01 of a stopped split with zeros in "
+        << "place of its count)";
   }
   if (c.failed_part == 0) {
     EXPECT_TRUE(read_file("kept/LETTER03.spt") == complete_part(3));
   } else if (c.failed_part_created) {
     const std::string kept = read_file("kept/" + part_name("LETTER", last_part));
     EXPECT_EQ(kept.size(), c.failed_part_kept);
-    EXPECT_TRUE(kept == complete_part(last_part).substr(0, c.failed_part_kept))
+    EXPECT_TRUE(kept == part_of_a_stopped_split(last_part).substr(0, c.failed_part_kept))
         << "the failed part must hold exactly the bytes before the disk filled";
   }
   EXPECT_TRUE(read_file("LETTER.DOC") == letter_);
@@ -185,11 +195,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- The joiner writing to a small disk ----------------------------------------------------------
 
-// Parts of 90000, 90004 and 8413 data bytes (parts 01 and 02 both 90021 bytes long, as a splitter
-// writes them): a rebuilt file of 188417 bytes, 46 pages and one byte. The parts lie outside the
-// small disk; the joiner runs in it and reads ../REPORT01.spt. The rebuilt file is written under
-// a temporary name and takes the output name only once complete: a join that stops leaves the
-// output name as it was, empty or holding an older REPORT.TXT (one page), and no temporary file.
+// Parts of 90091, 90095 and 8231 data bytes (parts 01 and 02 both 90112 bytes long, 88 K, as a
+// splitter writes them): a rebuilt file of 188417 bytes, 46 pages and one byte. The parts lie
+// outside the small disk; the joiner runs in it and reads ../REPORT01.spt. The rebuilt file is
+// written under a temporary name and takes the output name only once complete: a join that stops
+// leaves the output name as it was, empty or holding an older REPORT.TXT (one page), and no
+// temporary file.
 constexpr size_t kReportSize = 188417;
 const char kOlderReport[] = "an older version of the report\n";
 
@@ -205,13 +216,13 @@ class JoinOnSmallDisk : public SmallDisk, public ::testing::WithParamInterface<J
   void SetUp() override {
     SmallDisk::SetUp();
     report_ = pattern_bytes(kReportSize, 53);
-    write_file("REPORT01.spt", "Split:REPORT.TXT=3=0|" + report_.substr(0, 90000));
-    write_file("REPORT02.spt", "Sp:REPORT.TXT=02|" + report_.substr(90000, 90004));
-    write_file("REPORT03.spt", "Sp:REPORT.TXT=03|" + report_.substr(180004));
+    write_file("REPORT01.spt", "Split:REPORT.TXT=3=0|" + report_.substr(0, 90091));
+    write_file("REPORT02.spt", "Sp:REPORT.TXT=02|" + report_.substr(90091, 90095));
+    write_file("REPORT03.spt", "Sp:REPORT.TXT=03|" + report_.substr(180186));
   }
 
   static std::string output_up_to_part(int last_started) {
-    const int64_t sizes[] = {90000, 90004, 8413};
+    const int64_t sizes[] = {90091, 90095, 8231};
     std::string out = kUsingBuffer;
     for (int number = 1; number <= last_started; ++number) {
       out += reading("../" + part_name("REPORT", number), sizes[number - 1]);
@@ -299,14 +310,14 @@ TEST_F(FailureTable, EndOfInputAtThePromptNamesThePartAskedFor) {
                                "LETTER01.spt; answer each prompt, or run without -interactive.\n"));
   EXPECT_EQ(files(), std::vector<std::string>{"LETTER.DOC"});
 
-  write_file("LETTER01.spt", "Split:LETTER.DOC=2=0|" + letter.substr(0, 20000));
-  write_file("LETTER02.spt", "Sp:LETTER.DOC=02|" + letter.substr(20000));
+  write_file("LETTER01.spt", "Split:LETTER.DOC=2=0|" + letter.substr(0, 20459));  // 20 K
+  write_file("LETTER02.spt", "Sp:LETTER.DOC=02|" + letter.substr(20459));
 
   RunResult join = sewpart({"-interactive", "LETTER01.spt"});
 
   EXPECT_EQ(join.status, 1);
   EXPECT_EQ(join.out,
-            console(kUsingBuffer + reading("LETTER01.spt", 20000) + prompt("LETTER02.spt")));
+            console(kUsingBuffer + reading("LETTER01.spt", 20459) + prompt("LETTER02.spt")));
   EXPECT_EQ(join.err, console("Fatal error, input ended before a path was given for "
                               "LETTER02.spt; answer each prompt, or run without -interactive.\n"));
   EXPECT_TRUE(read_file("LETTER.DOC") == letter)
@@ -321,20 +332,20 @@ TEST_F(FailureTable, EndOfInputAtThePromptNamesThePartAskedFor) {
 // cut short still joins, and the rebuilt file is short by the bytes lost: only its size shows it.
 TEST_F(FailureTable, PartCutShortInItsDataIsRefusedUnlessItIsTheLast) {
   const std::string report = pattern_bytes(25000, 5);
-  write_file("REPORT01.spt", "Split:REPORT.TXT=3=0|" + report.substr(0, 10000));
-  // Part 02 held 10004 data bytes, and so was as long as part 01; 4004 of them are lost.
-  write_file("REPORT02.spt", "Sp:REPORT.TXT=02|" + report.substr(10000, 6000));
-  write_file("REPORT03.spt", "Sp:REPORT.TXT=03|" + report.substr(20004));
+  write_file("REPORT01.spt", "Split:REPORT.TXT=3=0|" + report.substr(0, 10219));  // 10 K
+  // Part 02 held 10223 data bytes, and so was as long as part 01; 4223 of them are lost.
+  write_file("REPORT02.spt", "Sp:REPORT.TXT=02|" + report.substr(10219, 6000));
+  write_file("REPORT03.spt", "Sp:REPORT.TXT=03|" + report.substr(20442));
 
   const std::string refusal =
-      "Fatal error, part REPORT02.spt is 6017 bytes long where it should be 10021 bytes, the size "
+      "Fatal error, part REPORT02.spt is 6017 bytes long where it should be 10240 bytes, the size "
       "of part 01; copy that part again from the set.\n";
 
   RunResult info = sewpart({"-info", "REPORT01.spt"});
 
   EXPECT_EQ(info.status, 1);
   EXPECT_EQ(info.out,
-            console(info_report("REPORT.TXT", {{"REPORT01.spt", 10000}, {"REPORT02.spt", 6000}})));
+            console(info_report("REPORT.TXT", {{"REPORT01.spt", 10219}, {"REPORT02.spt", 6000}})));
   EXPECT_EQ(info.err, console(refusal));
 
   RunResult join = sewpart({"REPORT01.spt"});
@@ -344,16 +355,16 @@ TEST_F(FailureTable, PartCutShortInItsDataIsRefusedUnlessItIsTheLast) {
   EXPECT_EQ(join.err, console(refusal));
   EXPECT_FALSE(exists("REPORT.TXT"));
 
-  // Part 02 whole again; part 03 held 4996 data bytes, of which 2000 are lost.
-  write_file("REPORT02.spt", "Sp:REPORT.TXT=02|" + report.substr(10000, 10004));
-  write_file("REPORT03.spt", "Sp:REPORT.TXT=03|" + report.substr(20004, 2996));
+  // Part 02 whole again; part 03 held 4558 data bytes, of which 2000 are lost.
+  write_file("REPORT02.spt", "Sp:REPORT.TXT=02|" + report.substr(10219, 10223));
+  write_file("REPORT03.spt", "Sp:REPORT.TXT=03|" + report.substr(20442, 2558));
 
   RunResult short_last_info = sewpart({"-info", "REPORT01.spt"});
 
   EXPECT_EQ(short_last_info.status, 0);
-  EXPECT_EQ(short_last_info.out, console(info_report("REPORT.TXT", {{"REPORT01.spt", 10000},
-                                                                    {"REPORT02.spt", 10004},
-                                                                    {"REPORT03.spt", 2996}}) +
+  EXPECT_EQ(short_last_info.out, console(info_report("REPORT.TXT", {{"REPORT01.spt", 10219},
+                                                                    {"REPORT02.spt", 10223},
+                                                                    {"REPORT03.spt", 2558}}) +
                                          info_total(23000, 3)));
 
   RunResult short_last_join = sewpart({"REPORT01.spt"});

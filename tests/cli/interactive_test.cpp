@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli_harness.h"
+#include "hand_made_parts.h"
 
 namespace cli {
 namespace {
@@ -353,7 +354,8 @@ TEST_F(InteractivePrompt, SplitterEndsWhenTheInputEndsBeforeAnAnswer) {
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one message, one line: " << r.err;
     EXPECT_EQ(files(), c.parts_written);
     if (c.asked_part == 2) {
-      EXPECT_EQ(read_file("A:REPORT01.spt"), expected_part(1, 3));
+      EXPECT_EQ(read_file("A:REPORT01.spt"), unfinished_part_01(expected_part(1, 3)))
+          << "the stopped split puts zeros in place of part 01's count";
     }
   }
   if (!skipped.empty()) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli_harness.h"
+#include "hand_made_parts.h"
 #include "fault_injection.h"
 
 namespace cli {
@@ -52,7 +53,9 @@ TEST_P(CutpartUnreadableSource, IsReportedAsAReadOfTheSource) {
   for (int number = 1; number <= c.failed_part; ++number) {
     const std::string name = part_name("LETTER", number);
     listing.push_back(name);
-    const std::string complete = letter_part(letter, number);
+    // The stopped split leaves zeros in place of part 01's count.
+    const std::string complete = number == 1 ? unfinished_part_01(letter_part(letter, 1))
+                                             : letter_part(letter, number);
     const std::string expected =
         number < c.failed_part ? complete : complete.substr(0, complete.find('|') + 1);
     EXPECT_TRUE(read_file(name) == expected)

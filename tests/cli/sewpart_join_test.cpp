@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli_harness.h"
+#include "hand_made_parts.h"
 
 namespace cli {
 namespace {
@@ -21,19 +22,36 @@ std::string later_header(const std::string& number) {
 
 class SewpartJoin : public CliTest {
  protected:
-  // A sound set of three small parts stored as REPORT.TXT, in `directory` (empty or ending with
-  // '/'). Parts 01 and 02 are 25 bytes long, as a splitter writes them: part 01's header is 4
-  // bytes longer than a continuation header, so part 02 holds 4 data bytes more. Part 03, the
-  // last, is shorter.
+  // A sound set of three small parts stored as REPORT.TXT. Parts 01 and 02 are 1024 bytes long,
+  // as a splitter writes them at -filesize 1: part 01's header is 4 bytes longer than a
+  // continuation header, so part 02 holds 4 data bytes more (1003 and 1007). Part 03, the last,
+  // is shorter.
+  static std::vector<std::string> three_parts() {
+    return {filled_part(first_header("3"), "one,"), filled_part(later_header("02"), "and two,"),
+            later_header("03") + "three"};
+  }
+
+  // Writes the set of three parts in `directory` (empty or ending with '/').
   void write_three_parts(const std::string& directory = "") {
-    write_file(directory + "REPORT01.spt", first_header("3") + "one,");
-    write_file(directory + "REPORT02.spt", later_header("02") + "and two,");
-    write_file(directory + "REPORT03.spt", later_header("03") + "three");
+    const std::vector<std::string> parts = three_parts();
+    for (int number = 1; number <= 3; ++number) {
+      write_file(directory + part_name("REPORT", number), parts[number - 1]);
+    }
+  }
+
+  // What the set of three parts rebuilds: 2015 bytes.
+  static std::string three_part_data() {
+    std::string data;
+    for (const std::string& part : three_parts()) {
+      data += data_of(part);
+    }
+    return data;
   }
 
   static std::string three_part_progress(const std::string& directory) {
-    return console(kUsingBuffer + reading(directory + "REPORT01.spt", 4) +
-                   reading(directory + "REPORT02.spt", 8) + reading(directory + "REPORT03.spt", 5));
+    return console(kUsingBuffer + reading(directory + "REPORT01.spt", 1003) +
+                   reading(directory + "REPORT02.spt", 1007) +
+                   reading(directory + "REPORT03.spt", 5));
   }
 };
 
@@ -61,8 +79,8 @@ TEST_F(SewpartJoin, FilenameNamesTheRebuiltFile) {
 
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, three_part_progress(""));
-  EXPECT_EQ(r.err, console(join_summary(17, "NEW.TXT")));
-  EXPECT_EQ(read_file("NEW.TXT"), "one,and two,three");
+  EXPECT_EQ(r.err, console(join_summary(2015, "NEW.TXT")));
+  EXPECT_EQ(read_file("NEW.TXT"), three_part_data());
   EXPECT_FALSE(exists("REPORT.TXT"));
 }
 
@@ -72,8 +90,8 @@ TEST_F(SewpartJoin, EmptyFilenameValueFallsBackToTheStoredName) {
   RunResult r = sewpart({"-filename", "", "REPORT01.spt"});
 
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, console(join_summary(17, "REPORT.TXT")));
-  EXPECT_EQ(read_file("REPORT.TXT"), "one,and two,three");
+  EXPECT_EQ(r.err, console(join_summary(2015, "REPORT.TXT")));
+  EXPECT_EQ(read_file("REPORT.TXT"), three_part_data());
 }
 
 TEST_F(SewpartJoin, ExistingOutputFileIsReplacedWhole) {
@@ -83,7 +101,7 @@ TEST_F(SewpartJoin, ExistingOutputFileIsReplacedWhole) {
   RunResult r = sewpart({"REPORT01.spt"});
 
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(read_file("REPORT.TXT"), "one,and two,three");
+  EXPECT_EQ(read_file("REPORT.TXT"), three_part_data());
 }
 
 // A -filename value with a directory is the user's own choice: used as given, with '\' turned
@@ -99,8 +117,8 @@ TEST_P(SewpartFilenameWithDirectory, WritesIntoThatDirectory) {
   RunResult r = sewpart({"-filename", value, "REPORT01.spt"});
 
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, console(join_summary(17, value)));
-  EXPECT_EQ(read_file("out/NEW.TXT"), "one,and two,three");
+  EXPECT_EQ(r.err, console(join_summary(2015, value)));
+  EXPECT_EQ(read_file("out/NEW.TXT"), three_part_data());
   EXPECT_EQ(files("out"), (std::vector<std::string>{"NEW.TXT"}));
 }
 
@@ -121,8 +139,8 @@ TEST_P(SewpartPartsElsewhere, OutputGoesToTheCurrentDirectory) {
 
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, three_part_progress(directory));
-  EXPECT_EQ(r.err, console(join_summary(17, "REPORT.TXT")));
-  EXPECT_EQ(read_file("REPORT.TXT"), "one,and two,three");
+  EXPECT_EQ(r.err, console(join_summary(2015, "REPORT.TXT")));
+  EXPECT_EQ(read_file("REPORT.TXT"), three_part_data());
   EXPECT_EQ(files(), (std::vector<std::string>{"REPORT.TXT", "parts/"}));
   EXPECT_EQ(files("parts"),
             (std::vector<std::string>{"REPORT01.spt", "REPORT02.spt", "REPORT03.spt"}));
@@ -132,21 +150,24 @@ INSTANTIATE_TEST_SUITE_P(Separators, SewpartPartsElsewhere,
                          ::testing::Values("parts/", "parts\\", "./parts/"), ReadableCaseName());
 
 TEST_F(SewpartJoin, FirstPartUnderAnotherNameIsReadButNamedAsPart01) {
-  write_file("REPORTAB.spt", first_header("2") + "from AB,");
-  write_file("REPORT01.spt", first_header("2") + "decoy that must not be read,");
+  const std::string part_01 = filled_part(first_header("2"), "from AB,");
+  write_file("REPORTAB.spt", part_01);
+  write_file("REPORT01.spt", filled_part(first_header("2"), "decoy that must not be read,"));
   write_file("REPORT02.spt", later_header("02") + "part two");
 
   RunResult r = sewpart({"REPORTAB.spt"});
 
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, console(kUsingBuffer + reading("REPORT01.spt", 8) + reading("REPORT02.spt", 8)));
-  EXPECT_EQ(r.err, console(join_summary(16, "REPORT.TXT")));
-  EXPECT_EQ(read_file("REPORT.TXT"), "from AB,part two");
+  EXPECT_EQ(r.out,
+            console(kUsingBuffer + reading("REPORT01.spt", 1003) + reading("REPORT02.spt", 8)));
+  EXPECT_EQ(r.err, console(join_summary(1011, "REPORT.TXT")));
+  EXPECT_EQ(read_file("REPORT.TXT"), data_of(part_01) + "part two");
 }
 
 // A count field that reads as 0 or less announces no part at all: the header is damaged, and
 // the join is refused before anything is printed or written; an existing output file keeps
-// its contents.
+// its contents. (A count field of zeros alone is the mark of a split that did not finish:
+// join_safety_test.cpp.)
 struct CountNoPartsCase {
   const char* name;
   const char* count_field;
@@ -175,7 +196,7 @@ TEST_P(SewpartCountNoParts, RefusedAndTheOutputIsUntouched) {
 
 const CountNoPartsCase kCountNoPartsCases[] = {
     {"MinusTwo", "-2", "-2"},
-    {"Zero", "0", "0"},
+    {"Empty", "", "0"},
     {"NoDigits", "x", "0"},
 };
 
@@ -183,16 +204,18 @@ INSTANTIATE_TEST_SUITE_P(Counts, SewpartCountNoParts, ::testing::ValuesIn(kCount
                          CaseName());
 
 TEST_F(SewpartJoin, CountTwoOnASetOfThreeNeverLooksAtPart03) {
-  write_file("REPORT01.spt", first_header("2") + "one,");
+  const std::string part_01 = filled_part(first_header("2"), "one,");
+  write_file("REPORT01.spt", part_01);
   write_file("REPORT02.spt", later_header("02") + "two");
   write_file("REPORT03.spt", "not a part at all");
 
   RunResult r = sewpart({"REPORT01.spt"});
 
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, console(kUsingBuffer + reading("REPORT01.spt", 4) + reading("REPORT02.spt", 3)));
-  EXPECT_EQ(r.err, console(join_summary(7, "REPORT.TXT")));
-  EXPECT_EQ(read_file("REPORT.TXT"), "one,two");
+  EXPECT_EQ(r.out,
+            console(kUsingBuffer + reading("REPORT01.spt", 1003) + reading("REPORT02.spt", 3)));
+  EXPECT_EQ(r.err, console(join_summary(1006, "REPORT.TXT")));
+  EXPECT_EQ(read_file("REPORT.TXT"), data_of(part_01) + "two");
 }
 
 // Number fields that read as 2 by the decimal reading: the number is compared, not the text.
@@ -205,17 +228,17 @@ class SewpartNumberField : public SewpartJoin,
                            public ::testing::WithParamInterface<NumberFieldCase> {};
 
 TEST_P(SewpartNumberField, IsAcceptedAsPart2) {
-  // Part 01 holds 300 data bytes, so that part 02, the last, is never longer than part 01, even
+  // Part 01 is 1024 bytes long, so that part 02, the last, is never longer than part 01, even
   // with the longest number field.
-  const std::string one = "one," + std::string(296, '1');
-  write_file("REPORT01.spt", first_header("2") + one);
+  const std::string part_01 = filled_part(first_header("2"), "one,");
+  write_file("REPORT01.spt", part_01);
   write_file("REPORT02.spt", later_header(GetParam().number_field) + "two");
 
   RunResult r = sewpart({"REPORT01.spt"});
 
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, console(join_summary(303, "REPORT.TXT")));
-  EXPECT_EQ(read_file("REPORT.TXT"), one + "two");
+  EXPECT_EQ(r.err, console(join_summary(1006, "REPORT.TXT")));
+  EXPECT_EQ(read_file("REPORT.TXT"), data_of(part_01) + "two");
 }
 
 // "Sp:REPORT.TXT=" is 14 bytes and the bar 1: a number field of 285 bytes ends the header at
@@ -237,14 +260,18 @@ class SewpartReservedField : public SewpartJoin,
                              public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(SewpartReservedField, IsIgnored) {
-  write_file("REPORT01.spt", "Split:REPORT.TXT=2=" + std::string(GetParam()) + "|one,");
+  const std::string part_01 =
+      filled_part("Split:REPORT.TXT=2=" + std::string(GetParam()) + "|", "one,");
+  write_file("REPORT01.spt", part_01);
   write_file("REPORT02.spt", later_header("02") + "two");
 
   RunResult r = sewpart({"REPORT01.spt"});
 
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, console(kUsingBuffer + reading("REPORT01.spt", 4) + reading("REPORT02.spt", 3)));
-  EXPECT_EQ(read_file("REPORT.TXT"), "one,two");
+  const std::string data_01 = data_of(part_01);
+  EXPECT_EQ(r.out, console(kUsingBuffer + reading("REPORT01.spt", data_01.size()) +
+                           reading("REPORT02.spt", 3)));
+  EXPECT_EQ(read_file("REPORT.TXT"), data_01 + "two");
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, SewpartReservedField,
@@ -253,48 +280,54 @@ INSTANTIATE_TEST_SUITE_P(Values, SewpartReservedField,
 TEST_F(SewpartJoin, FirstPartHeaderEndingAtByte300IsAccepted) {
   // "Split:" 6 bytes, the name 289, "=2=0|" 5: 300 bytes.
   const std::string name(289, 'N');
-  write_file("NN01.spt", first_part_header(name, "2") + "one,");
+  const std::string part_01 = filled_part(first_part_header(name, "2"), "one,");
+  write_file("NN01.spt", part_01);
   write_file("NN02.spt", later_part_header(name, "02") + "two");
 
   RunResult r = sewpart({"-filename", "OUT.BIN", "NN01.spt"});
 
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(read_file("OUT.BIN"), "one,two");
+  EXPECT_EQ(read_file("OUT.BIN"), data_of(part_01) + "two");
 }
 
 TEST_F(SewpartJoin, DataThatLooksLikeAHeaderIsCopiedAsData) {
-  write_file("REPORT01.spt", first_header("2") + "|Split:REPORT.TXT=9=0|");
+  const std::string part_01 = filled_part(first_header("2"), "|Split:REPORT.TXT=9=0|");
+  write_file("REPORT01.spt", part_01);
   write_file("REPORT02.spt", later_header("02") + "|Sp:REPORT.TXT=03|=");
 
   RunResult r = sewpart({"REPORT01.spt"});
 
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(read_file("REPORT.TXT"), "|Split:REPORT.TXT=9=0||Sp:REPORT.TXT=03|=");
+  EXPECT_EQ(read_file("REPORT.TXT").substr(0, 23), "|Split:REPORT.TXT=9=0|.");
+  EXPECT_EQ(read_file("REPORT.TXT"), data_of(part_01) + "|Sp:REPORT.TXT=03|=");
 }
 
-TEST_F(SewpartJoin, PartWithNoDataAddsNothing) {
-  // Part 02's number field is padded with zeros until its header alone is as long as part 01
-  // (25 bytes): a middle part of the right size that holds no data.
-  write_file("REPORT01.spt", first_header("3") + "one,");
-  write_file("REPORT02.spt", later_header("0000000002"));
-  write_file("REPORT03.spt", later_header("03") + "three");
+TEST_F(SewpartJoin, LastPartWithNoDataAddsNothing) {
+  // A middle part is as long as part 01, at least 1024 bytes, and a header at most 300: only the
+  // last part can hold no data.
+  const std::string part_01 = filled_part(first_header("2"), "one,");
+  write_file("REPORT01.spt", part_01);
+  write_file("REPORT02.spt", later_header("02"));
 
   RunResult r = sewpart({"REPORT01.spt"});
 
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, console(kUsingBuffer + reading("REPORT01.spt", 4) + reading("REPORT02.spt", 0) +
-                           reading("REPORT03.spt", 5)));
-  EXPECT_EQ(r.err, console(join_summary(9, "REPORT.TXT")));
-  EXPECT_EQ(read_file("REPORT.TXT"), "one,three");
+  EXPECT_EQ(r.out,
+            console(kUsingBuffer + reading("REPORT01.spt", 1003) + reading("REPORT02.spt", 0)));
+  EXPECT_EQ(r.err, console(join_summary(1003, "REPORT.TXT")));
+  EXPECT_EQ(read_file("REPORT.TXT"), data_of(part_01));
 }
 
-// A set of three parts for each size: part 01 and the last part hold that many data bytes,
-// part 02, as long as part 01, 4 bytes more.
+// A set of three parts for each size: the last part holds that many data bytes; parts 01 and
+// 02 are the smallest whole number of K that holds a continuation part of that size, part 02
+// with 4 data bytes more than part 01.
 TEST_F(SewpartJoin, PartDataAroundTheTransferBufferSize) {
   for (const size_t size :
        {size_t{32767}, size_t{32768}, size_t{32769}, size_t{65536}, size_t{65537}, size_t{1}}) {
     SCOPED_TRACE(size);
-    const std::vector<size_t> sizes = {size, size + 4, size};
+    const size_t part_size = (size + later_header("03").size() + 1023) / 1024 * 1024;
+    const size_t data_01 = part_size - first_header("3").size();
+    const std::vector<size_t> sizes = {data_01, data_01 + 4, size};
     std::string expected;
     std::string progress = kUsingBuffer;
     for (size_t i = 0; i < sizes.size(); ++i) {

@@ -75,6 +75,35 @@ TEST(FirstPartHeaderCheck, AcceptsCompleteHeadersAndReadsTheCount) {
   }
 }
 
+// A split that has not finished writes its count field as zeros, as many as the real count has
+// digits, so that the real count later takes their place byte for byte. Only a field of zeros
+// alone marks it; any other count that reads as 0 is a damaged header.
+TEST(UnfinishedSplit, ZerosOfTheCountsWidthStandWhereTheCountGoes) {
+  EXPECT_EQ(unfinished_count_field(3), "0");
+  EXPECT_EQ(unfinished_count_field(10), "00");
+  EXPECT_EQ(unfinished_count_field(99), "00");
+  const std::string real = build_first_part_header("REPORT.TXT", 42);
+  std::string unfinished = real;
+  unfinished.replace(count_field_offset(10), 2, unfinished_count_field(42));
+  EXPECT_EQ(unfinished, "Split:REPORT.TXT=00=0|");
+}
+
+TEST(UnfinishedSplit, OnlyACountFieldOfZerosMarksIt) {
+  const std::pair<const char*, bool> cases[] = {
+      {"Split:REPORT.TXT=0=0|", true},    {"Split:REPORT.TXT=00=0|", true},
+      {"Split:=0=0|", true},              {"Split:REPORT.TXT=3=0|", false},
+      {"Split:REPORT.TXT=10=0|", false},  {"Split:REPORT.TXT==0|", false},
+      {"Split:REPORT.TXT=x=0|", false},   {"Split:REPORT.TXT=-0=0|", false},
+      {"Split:REPORT.TXT= 0=0|", false},  {"Split:REPORT.TXT=0x=0|", false},
+      {"Split:REPORT.TXT=65536=0|", false},
+  };
+  for (const auto& [header, unfinished] : cases) {
+    FirstPartHeader first;
+    ASSERT_EQ(check_first_part_header(header, first), FirstHeaderCheck::ok) << header;
+    EXPECT_EQ(first.split_unfinished, unfinished) << header;
+  }
+}
+
 struct ContinuationCase {
   const char* header;
   int16_t expected_number;

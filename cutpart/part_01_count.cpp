@@ -1,0 +1,16 @@
+#include "part_01_count.h"
+
+bool write_count_field(const PartCountPlace& place, const std::string& field) {
+  if (!place.part_written) {
+    return false;
+  }
+  platform::File part = platform::File::open_for_rewriting(place.part_path);
+  platform::FileIdentity opened_id;
+  if (!part.is_open() || !part.identity(opened_id) || !(opened_id == place.part_id)) {
+    return false;
+  }
+  const int64_t length = static_cast<int64_t>(field.size());
+  const bool written =
+      part.seek(static_cast<int64_t>(place.offset)) && part.write(field.data(), length) == length;
+  return part.close() && written;
+}
