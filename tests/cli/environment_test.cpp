@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "cli_harness.h"
-#include "hand_made_parts.h"
 #include "fault_injection.h"
+#include "hand_made_parts.h"
 
 namespace cli {
 namespace {

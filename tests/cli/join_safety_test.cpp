@@ -195,7 +195,8 @@ TEST_F(JoinSafety, FirstPartFromAPipeIsRefusedBeforeTheOutputIsTouched) {
   EXPECT_EQ(files(), (std::vector<std::string>{"LETTER.DOC"}));
 }
 
-// A set holds 1 to 99 parts; the count is judged as written, so 65537 does not wrap to 1.
+// A set holds 1 to 99 parts; the count is judged as written, so 65537 does not wrap to 1. (A
+// count of zeros alone marks a split that did not finish: unfinished_split_test.cpp.)
 struct CountCase {
   const char* name;
   std::string count_field;
@@ -208,7 +209,6 @@ const std::string kFewer =
 const std::string kMore = " parts, more than the 99 a set can hold; it cannot be joined.\n";
 
 const CountCase kImpossibleCounts[] = {
-    {"Zero", "0", "Fatal error, V01.spt announces 0" + kFewer},
     {"MinusOne", "-1", "Fatal error, V01.spt announces -1" + kFewer},
     {"NoDigits", "", "Fatal error, V01.spt announces 0" + kFewer},
     {"Text", "x", "Fatal error, V01.spt announces 0" + kFewer},

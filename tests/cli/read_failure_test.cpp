@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "cli_harness.h"
-#include "hand_made_parts.h"
 #include "fault_injection.h"
+#include "hand_made_parts.h"
 
 namespace cli {
 namespace {
@@ -54,8 +54,8 @@ TEST_P(CutpartUnreadableSource, IsReportedAsAReadOfTheSource) {
     const std::string name = part_name("LETTER", number);
     listing.push_back(name);
     // The stopped split leaves zeros in place of part 01's count.
-    const std::string complete = number == 1 ? unfinished_part_01(letter_part(letter, 1))
-                                             : letter_part(letter, number);
+    const std::string complete =
+        number == 1 ? unfinished_part_01(letter_part(letter, 1)) : letter_part(letter, number);
     const std::string expected =
         number < c.failed_part ? complete : complete.substr(0, complete.find('|') + 1);
     EXPECT_TRUE(read_file(name) == expected)

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli_harness.h"
+#include "hand_made_parts.h"
 
 namespace cli {
 namespace {
@@ -17,10 +18,14 @@ std::string usage_screen() {
                  "    -info\n");
 }
 
+// Part 01 of the set below: 1024 bytes, 1003 of them data; and what the set rebuilds.
+const std::string kFirstPart = filled_part("Split:REPORT.TXT=2=0|", "first ");
+const std::string kJoined = data_of(kFirstPart) + "second";
+
 // The information report on the set below.
 std::string two_part_report() {
-  return console(info_report("REPORT.TXT", {{"REPORT01.spt", 6}, {"REPORT02.spt", 6}}) +
-                 info_total(12, 2));
+  return console(info_report("REPORT.TXT", {{"REPORT01.spt", 1003}, {"REPORT02.spt", 6}}) +
+                 info_total(1009, 2));
 }
 
 // A valid set of two parts stored as REPORT.TXT: a command line that is refused must leave it
@@ -29,7 +34,7 @@ class SewpartCommandLine : public CliTest {
  protected:
   void SetUp() override {
     CliTest::SetUp();
-    write_file("REPORT01.spt", "Split:REPORT.TXT=2=0|first ");
+    write_file("REPORT01.spt", kFirstPart);
     write_file("REPORT02.spt", "Sp:REPORT.TXT=02|second");
   }
 };
@@ -53,7 +58,7 @@ TEST_P(SewpartRefusedCommandLine, PrintsUsageAndCreatesNothing) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, console(c.message) + usage_screen());
   EXPECT_EQ(files(), before);
-  EXPECT_EQ(read_file("REPORT01.spt"), "Split:REPORT.TXT=2=0|first ");
+  EXPECT_EQ(read_file("REPORT01.spt"), kFirstPart);
 }
 
 const RefusedCase kRefusedCases[] = {
@@ -89,10 +94,10 @@ TEST_P(SewpartInteractiveSpelling, AsksBeforePart02AndJoins) {
   RunResult r = sewpart({GetParam(), "REPORT01.spt"}, answer_return);
 
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, console(kUsingBuffer + reading("REPORT01.spt", 6) + prompt("REPORT02.spt") +
+  EXPECT_EQ(r.out, console(kUsingBuffer + reading("REPORT01.spt", 1003) + prompt("REPORT02.spt") +
                            reading("REPORT02.spt", 6)));
-  EXPECT_EQ(r.err, console(join_summary(12, "REPORT.TXT")));
-  EXPECT_EQ(read_file("REPORT.TXT"), "first second");
+  EXPECT_EQ(r.err, console(join_summary(1009, "REPORT.TXT")));
+  EXPECT_EQ(read_file("REPORT.TXT"), kJoined);
 }
 
 INSTANTIATE_TEST_SUITE_P(Spellings, SewpartInteractiveSpelling,
@@ -137,8 +142,8 @@ TEST_F(SewpartCommandLine, InteractiveAndInfoTogetherAskInTheReport) {
 
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out,
-            console(info_report("REPORT.TXT", {{"REPORT01.spt", 6}}) + prompt("REPORT02.spt") +
-                    info_line("REPORT02.spt", 6) + info_total(12, 2)));
+            console(info_report("REPORT.TXT", {{"REPORT01.spt", 1003}}) + prompt("REPORT02.spt") +
+                    info_line("REPORT02.spt", 6) + info_total(1009, 2)));
   EXPECT_FALSE(exists("REPORT.TXT"));
 }
 
@@ -146,8 +151,8 @@ TEST_F(SewpartCommandLine, LastFilenameGiven) {
   RunResult r = sewpart({"-f", "A.DAT", "-f", "B.DAT", "REPORT01.spt"});
 
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, console(join_summary(12, "B.DAT")));
-  EXPECT_EQ(read_file("B.DAT"), "first second");
+  EXPECT_EQ(r.err, console(join_summary(1009, "B.DAT")));
+  EXPECT_EQ(read_file("B.DAT"), kJoined);
   EXPECT_EQ(files(), (std::vector<std::string>{"B.DAT", "REPORT01.spt", "REPORT02.spt"}));
 }
 
@@ -155,9 +160,10 @@ TEST_F(SewpartCommandLine, ValueOfFilenameIsNotReadAsAnOption) {
   RunResult r = sewpart({"-filename", "-info", "REPORT01.spt"});
 
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, console(kUsingBuffer + reading("REPORT01.spt", 6) + reading("REPORT02.spt", 6)));
-  EXPECT_EQ(r.err, console(join_summary(12, "-info")));
-  EXPECT_EQ(read_file("-info"), "first second");
+  EXPECT_EQ(r.out,
+            console(kUsingBuffer + reading("REPORT01.spt", 1003) + reading("REPORT02.spt", 6)));
+  EXPECT_EQ(r.err, console(join_summary(1009, "-info")));
+  EXPECT_EQ(read_file("-info"), kJoined);
   EXPECT_FALSE(exists("REPORT.TXT"));
 }
 

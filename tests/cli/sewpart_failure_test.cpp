@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "cli_harness.h"
+#include "hand_made_parts.h"
 
 namespace cli {
 namespace {
 
-const std::string kPart01 = "Split:REPORT.TXT=2=0|one,";
+// Part 01 of 1024 bytes (1003 data bytes), as a splitter writes it at -filesize 1.
+const std::string kPart01 = filled_part("Split:REPORT.TXT=2=0|", "one,");
 const std::string kPart02 = "Sp:REPORT.TXT=02|two";
 
 std::string would_overwrite(const std::string& output, const std::string& part) {
@@ -110,7 +112,7 @@ TEST_P(SewpartBadLaterPart, RefusedInTheReportAfterPart01Line) {
   RunResult r = sewpart({"-info", "REPORT01.spt"});
 
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, console(info_report("REPORT.TXT", {{"REPORT01.spt", 4}})));
+  EXPECT_EQ(r.out, console(info_report("REPORT.TXT", {{"REPORT01.spt", 1003}})));
   EXPECT_EQ(r.err, console(c.message));
   EXPECT_FALSE(exists("REPORT.TXT"));
 }
@@ -199,7 +201,7 @@ class SewpartStoredName : public SewpartFailure,
     SewpartFailure::SetUp();
     make_directory("sub");
     const std::string name = GetParam().name_field;
-    write_file("REPORT01.spt", first_part_header(name, "2") + "one,");
+    write_file("REPORT01.spt", filled_part(first_part_header(name, "2"), "one,"));
     write_file("REPORT02.spt", later_part_header(name, "02") + "two");
   }
 };
@@ -228,8 +230,9 @@ TEST_P(SewpartStoredName, AcceptedWithFilename) {
   RunResult r = sewpart({"-filename", "OUT.TXT", "REPORT01.spt"});
 
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, console(join_summary(7, "OUT.TXT")));
-  EXPECT_EQ(read_file("OUT.TXT"), "one,two");
+  const std::string data_01 = data_of(read_file("REPORT01.spt"));
+  EXPECT_EQ(r.err, console(join_summary(data_01.size() + 3, "OUT.TXT")));
+  EXPECT_EQ(read_file("OUT.TXT"), data_01 + "two");
   EXPECT_EQ(files("sub"), std::vector<std::string>{});
 }
 
@@ -350,24 +353,26 @@ TEST_F(SewpartFailure, OutputOnAFullDevice) {
   RunResult r = sewpart({"-filename", "/dev/full", "REPORT01.spt"});
 
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, console(kUsingBuffer + reading("REPORT01.spt", 4)));
+  EXPECT_EQ(r.out, console(kUsingBuffer + reading("REPORT01.spt", 1003)));
   EXPECT_EQ(r.err, console("Fatal error while writing /dev/full\n"));
 }
 
 // A rebuilt file that could not be written in full never takes the output name, and no
 // temporary file stays.
 TEST_F(SewpartFailure, OutputFullInTheMiddleOfAPartLeavesNoFile) {
-  // Parts 01 and 02 are 25 bytes long each: part 02's shorter header leaves it 4 data bytes more.
-  write_file("REPORT01.spt", "Split:REPORT.TXT=3=0|one,");
-  write_file("REPORT02.spt", "Sp:REPORT.TXT=02|and two,");
+  // Parts 01 and 02 are 1024 bytes long each: part 02's shorter header leaves it 4 data bytes
+  // more. The limit stops the output two bytes into part 02's data.
+  write_file("REPORT01.spt", filled_part("Split:REPORT.TXT=3=0|", "one,"));
+  write_file("REPORT02.spt", filled_part("Sp:REPORT.TXT=02|", "and two,"));
   write_file("REPORT03.spt", "Sp:REPORT.TXT=03|three");
-  RunOptions six_bytes;
-  six_bytes.file_size_limit = 6;
+  RunOptions two_bytes_into_part_02;
+  two_bytes_into_part_02.file_size_limit = 1003 + 2;
 
-  RunResult r = sewpart({"REPORT01.spt"}, six_bytes);
+  RunResult r = sewpart({"REPORT01.spt"}, two_bytes_into_part_02);
 
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, console(kUsingBuffer + reading("REPORT01.spt", 4) + reading("REPORT02.spt", 8)));
+  EXPECT_EQ(r.out,
+            console(kUsingBuffer + reading("REPORT01.spt", 1003) + reading("REPORT02.spt", 1007)));
   EXPECT_EQ(r.err, console("Fatal error while writing REPORT.TXT\n"));
   EXPECT_EQ(files(), (std::vector<std::string>{"REPORT01.spt", "REPORT02.spt", "REPORT03.spt"}));
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli_harness.h"
+#include "hand_made_parts.h"
 
 namespace cli {
 namespace {
@@ -73,21 +74,22 @@ TEST_F(SewpartInfo, EmptyFilenameValueFallsBackToTheStoredName) {
 
 TEST_F(SewpartInfo, PartsInAnotherDirectoryAreNamedWithIt) {
   make_directory("parts");
-  write_file("parts/REPORT01.spt", "Split:REPORT.TXT=2=0|abcd");
+  write_file("parts/REPORT01.spt", filled_part("Split:REPORT.TXT=2=0|", "abcd"));
   write_file("parts/REPORT02.spt", "Sp:REPORT.TXT=02|ef");
 
   RunResult r = sewpart({"-info", "parts/REPORT01.spt"});
 
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, console(info_report("REPORT.TXT",
-                                       {{"parts/REPORT01.spt", 4}, {"parts/REPORT02.spt", 2}}) +
-                           info_total(6, 2)));
+                                       {{"parts/REPORT01.spt", 1003}, {"parts/REPORT02.spt", 2}}) +
+                           info_total(1005, 2)));
   EXPECT_EQ(files(), (std::vector<std::string>{"parts/"}));
 }
 
 // A count field whose written value is not 1 to 99 (read without the 16-bit wrap, which would
 // make 65536 zero parts and 65535 minus one) is refused before the report begins; the message
-// names the count as written.
+// names the count as written. (A count field of zeros alone is the mark of a split that did not
+// finish: join_safety_test.cpp.)
 struct CountCase {
   const char* name;
   const char* count_field;
@@ -117,7 +119,6 @@ TEST_P(SewpartInfoCount, IsRefusedBeforeTheReport) {
 
 const CountCase kCountCases[] = {
     {"MinusTwo", "-2", "-2", kBelowOne},
-    {"Zero", "0", "0", kBelowOne},
     {"NoDigits", "x", "0", kBelowOne},
     {"Empty", "", "0", kBelowOne},
     {"WouldWrap16BitTo0", "65536", "65536", kAbove99},
@@ -127,26 +128,28 @@ const CountCase kCountCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, SewpartInfoCount, ::testing::ValuesIn(kCountCases), CaseName());
 
 TEST_F(SewpartInfo, CountTwoOnASetOfThreeReportsTwoParts) {
-  write_file("REPORT01.spt", "Split:REPORT.TXT=2=0|aaaa");
+  write_file("REPORT01.spt", filled_part("Split:REPORT.TXT=2=0|", "aaaa"));
   write_file("REPORT02.spt", "Sp:REPORT.TXT=02|bbb");
   write_file("REPORT03.spt", "Sp:REPORT.TXT=03|cc");
 
   RunResult r = sewpart({"-info", "REPORT01.spt"});
 
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, console(info_report("REPORT.TXT", {{"REPORT01.spt", 4}, {"REPORT02.spt", 3}}) +
-                           info_total(7, 2)));
+  EXPECT_EQ(r.out,
+            console(info_report("REPORT.TXT", {{"REPORT01.spt", 1003}, {"REPORT02.spt", 3}}) +
+                    info_total(1006, 2)));
 }
 
 TEST_F(SewpartInfo, FailureAtALaterPartKeepsTheLinesAlreadyPrinted) {
-  // Parts 01 and 02 are 25 bytes long each, as a splitter writes them.
-  write_file("REPORT01.spt", "Split:REPORT.TXT=3=0|aaaa");
-  write_file("REPORT02.spt", "Sp:REPORT.TXT=02|bbbbbbbb");
+  // Parts 01 and 02 are 1024 bytes long each, as a splitter writes them.
+  write_file("REPORT01.spt", filled_part("Split:REPORT.TXT=3=0|", "aaaa"));
+  write_file("REPORT02.spt", filled_part("Sp:REPORT.TXT=02|", "bbbbbbbb"));
 
   RunResult r = sewpart({"-info", "REPORT01.spt"});
 
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, console(info_report("REPORT.TXT", {{"REPORT01.spt", 4}, {"REPORT02.spt", 8}})));
+  EXPECT_EQ(r.out,
+            console(info_report("REPORT.TXT", {{"REPORT01.spt", 1003}, {"REPORT02.spt", 1007}})));
   EXPECT_EQ(r.err, console("Fatal error opening REPORT03.spt for input.\n"));
   EXPECT_FALSE(exists("REPORT.TXT"));
 }

@@ -90,11 +90,16 @@ TEST(UnfinishedSplit, ZerosOfTheCountsWidthStandWhereTheCountGoes) {
 
 TEST(UnfinishedSplit, OnlyACountFieldOfZerosMarksIt) {
   const std::pair<const char*, bool> cases[] = {
-      {"Split:REPORT.TXT=0=0|", true},    {"Split:REPORT.TXT=00=0|", true},
-      {"Split:=0=0|", true},              {"Split:REPORT.TXT=3=0|", false},
-      {"Split:REPORT.TXT=10=0|", false},  {"Split:REPORT.TXT==0|", false},
-      {"Split:REPORT.TXT=x=0|", false},   {"Split:REPORT.TXT=-0=0|", false},
-      {"Split:REPORT.TXT= 0=0|", false},  {"Split:REPORT.TXT=0x=0|", false},
+      {"Split:REPORT.TXT=0=0|", true},
+      {"Split:REPORT.TXT=00=0|", true},
+      {"Split:=0=0|", true},
+      {"Split:REPORT.TXT=3=0|", false},
+      {"Split:REPORT.TXT=10=0|", false},
+      {"Split:REPORT.TXT==0|", false},
+      {"Split:REPORT.TXT=x=0|", false},
+      {"Split:REPORT.TXT=-0=0|", false},
+      {"Split:REPORT.TXT= 0=0|", false},
+      {"Split:REPORT.TXT=0x=0|", false},
       {"Split:REPORT.TXT=65536=0|", false},
   };
   for (const auto& [header, unfinished] : cases) {
