@@ -36,6 +36,11 @@ int64_t kernel_copy_step(KernelMove how, int from, int to, int64_t count) {
 // Which side of an in-kernel copy a failure belongs to.
 enum class CopyFailure { not_offered, source, target };
 
+// Which file an I/O error (EIO) of one step belongs to, where the step itself tells: a splice
+// from a file into our pipe only reads that file, one from our pipe into a file only writes it.
+// copy_file_range does both, and the kernel does not say which side failed.
+enum class IoErrorOf { source, target, either };
+
 // True when the source still reads at its position: one byte is read there, without moving.
 bool reads_at_position(int fd) {
   const off_t position = lseek_retried(fd, 0, SEEK_CUR);
@@ -43,25 +48,40 @@ bool reads_at_position(int fd) {
   return position >= 0 && ::pread(fd, &byte, 1, position) >= 0;
 }
 
+// The file an I/O error belongs to: the one the step reads or writes, where it does only one;
+// for a step that does both, the source when it no longer reads at its position, else the
+// target (a passing read error there cannot be told from a write error).
+CopyFailure side_of_io_error(IoErrorOf side, int from) {
+  switch (side) {
+    case IoErrorOf::source:
+      return CopyFailure::source;
+    case IoErrorOf::target:
+      return CopyFailure::target;
+    case IoErrorOf::either:
+      break;
+  }
+  return reads_at_position(from) ? CopyFailure::target : CopyFailure::source;
+}
+
 // Sorts out an error of the in-kernel copy: a copy the host does not offer for these files
 // (another file system, a pipe, an appending output, an old kernel), which the buffer then
 // does; a disk that is full or a file over its limit, which is the target's; or an I/O error,
-// which is the source's when the source no longer reads at its position, else the target's.
-CopyFailure classify_copy_error(int error, int from) {
+// which is the file's that the step read or wrote.
+CopyFailure classify_copy_error(int error, IoErrorOf side, int from) {
   switch (error) {
     case ENOSPC:
     case EFBIG:
     case EDQUOT:
       return CopyFailure::target;
     case EIO:
-      return reads_at_position(from) ? CopyFailure::target : CopyFailure::source;
+      return side_of_io_error(side, from);
     default:
       return CopyFailure::not_offered;
   }
 }
 
-void note_copy_error(KernelCopy& copy, int error, int from) {
-  switch (classify_copy_error(error, from)) {
+void note_copy_error(KernelCopy& copy, int error, IoErrorOf side, int from) {
+  switch (classify_copy_error(error, side, from)) {
     case CopyFailure::not_offered:
       break;
     case CopyFailure::source:
@@ -82,7 +102,7 @@ KernelCopy copy_range(int from, int to, int64_t count) {
     const int64_t moved = kernel_copy_step(KernelMove::copy_range, from, to,
                                            std::min(count - copy.moved, kLargestStep));
     if (moved < 0) {
-      note_copy_error(copy, errno, from);
+      note_copy_error(copy, errno, IoErrorOf::either, from);
     }
     if (moved <= 0) {
       break;
@@ -177,7 +197,7 @@ int64_t empty_pipe(const SplicePipe& pipe, int to, int64_t count, KernelCopy& co
   while (moved < count) {
     const int64_t step = kernel_copy_step(KernelMove::splice, pipe.read_end(), to, count - moved);
     if (step < 0) {
-      note_copy_error(copy, errno, from);
+      note_copy_error(copy, errno, IoErrorOf::target, from);
     }
     if (step <= 0) {
       break;
@@ -202,7 +222,7 @@ KernelCopy splice_copy(int from, int to, int64_t count) {
     const int64_t taken = kernel_copy_step(KernelMove::splice, from, pipe.write_end(),
                                            std::min(count - copy.moved, pipe.capacity()));
     if (taken < 0) {
-      note_copy_error(copy, errno, from);
+      note_copy_error(copy, errno, IoErrorOf::source, from);
     }
     if (taken <= 0) {
       break;

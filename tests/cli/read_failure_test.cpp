@@ -24,8 +24,8 @@ struct UnreadableSourceCase {
   int failed_part;  // the part being written when the source stopped reading
 };
 
-class CutpartUnreadableSource : public CliTest,
-                                public ::testing::WithParamInterface<UnreadableSourceCase> {
+// A test that runs the programs under strace; skipped where strace cannot inject faults.
+class ReadFault : public CliTest {
  protected:
   void SetUp() override {
     strace_ = strace_program(why_);
@@ -38,6 +38,9 @@ class CutpartUnreadableSource : public CliTest,
   std::string strace_;
   std::string why_;
 };
+
+class CutpartUnreadableSource : public ReadFault,
+                                public ::testing::WithParamInterface<UnreadableSourceCase> {};
 
 TEST_P(CutpartUnreadableSource, IsReportedAsAReadOfTheSource) {
   const UnreadableSourceCase& c = GetParam();
@@ -77,6 +80,47 @@ INSTANTIATE_TEST_SUITE_P(
                               "splice:error=EIO:when=2+", "pread64:error=EIO:when=1+"},
                              2}),
     CaseName());
+
+// A read error that passes (it fails one read, and the next one works) inside the in-kernel
+// copy is the source's too: the splice that takes data from the file into the copy's pipe only
+// reads. Both programs: the splitter reads the source, the joiner part 01. Parts of 100 K, so
+// that the data go through splice on the file systems where it is used; elsewhere, and with the
+// in-kernel copy turned off, the fault never fires and the case says so.
+struct PassingReadErrorCase {
+  const char* name;
+  bool splitter;
+  const char* read_file;  // the file whose read fails
+};
+
+class PassingReadErrorInTheKernelCopy : public ReadFault,
+                                        public ::testing::WithParamInterface<PassingReadErrorCase> {
+};
+
+TEST_P(PassingReadErrorInTheKernelCopy, IsReportedAgainstTheFileRead) {
+  const PassingReadErrorCase& c = GetParam();
+  const std::string big = pattern_bytes(300000, 41);
+  write_file("BIG.DAT", big);
+  ASSERT_EQ(cutpart({"-filesize", "100", "BIG.DAT"}).status, 1);
+  const std::vector<std::string> program =
+      c.splitter ? std::vector<std::string>{cutpart_program(), "-filesize", "100", "BIG.DAT"}
+                 : std::vector<std::string>{sewpart_program(), "-filename", "OUT.DAT", "BIG01.spt"};
+
+  const RunResult r = run_command(
+      with_faults_on_file(strace_, path(c.read_file), {"splice:error=EIO:when=1"}, program), dir_,
+      traced_run_options());
+
+  if (r.err.find("Fatal error") == std::string::npos) {
+    GTEST_SKIP() << "the in-kernel copy did not splice from " << c.read_file
+                 << " here (another file system, or the copy turned off)";
+  }
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, std::string("Fatal error while reading ") + c.read_file + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, PassingReadErrorInTheKernelCopy,
+                         ::testing::Values(PassingReadErrorCase{"Splitter", true, "BIG.DAT"},
+                                           PassingReadErrorCase{"Joiner", false, "BIG01.spt"}),
+                         CaseName());
 
 }  // namespace
 }  // namespace cli
