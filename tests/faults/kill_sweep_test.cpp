@@ -1,0 +1,207 @@
+// The kill sweep: a split is killed at every call that writes or copies data, in turn, under
+//   strace -e inject=CALL:signal=KILL:when=N
+// for CALL in write, copy_file_range and splice and N from 1 to the number of such calls a
+// whole split makes; then what it left is joined, as a user would. The join must refuse it, or
+// rebuild the source byte for byte: never end with status 0 and another file. The parts are
+// 100 K, so that their data go through the in-kernel copy (splice where it pays) as well as,
+// with the copy turned off, through the buffer.
+//
+// A second scenario cuts the file over an older set of the same name and size (another version
+// of the file): a killed split leaves new parts beside old ones, which must not join either. A
+// kill before the split touched any part leaves the older set whole, which joins as what it is.
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli_harness.h"
+#include "fault_injection.h"
+
+namespace cli {
+namespace {
+
+const std::vector<std::string> kKilledCalls = {"write", "copy_file_range", "splice"};
+const std::vector<std::string> kSplit = {"-filesize", "100", "SOURCE.DAT"};
+constexpr size_t kSourceSize = 250000;  // three parts: 102400, 102400 and 45255 bytes
+
+struct KillScenario {
+  const char* name;
+  bool over_an_older_set;
+};
+
+class KillSweep : public CliTest, public ::testing::WithParamInterface<KillScenario> {
+ protected:
+  void SetUp() override {
+    strace_ = strace_program(why_);
+    if (strace_.empty()) {
+      GTEST_SKIP() << why_;
+    }
+    CliTest::SetUp();
+    source_ = pattern_bytes(kSourceSize, 61);
+    older_ = pattern_bytes(kSourceSize, 62);
+    older_parts_ = parts_of(older_);
+  }
+
+  // The part files that a whole split of `bytes` writes, by name.
+  std::map<std::string, std::string> parts_of(const std::string& bytes) {
+    write_file("SOURCE.DAT", bytes);
+    EXPECT_EQ(cutpart(kSplit).status, 1);
+    std::map<std::string, std::string> parts;
+    for (const std::string& name : part_names()) {
+      parts[name] = read_file(name);
+      std::remove(path(name).c_str());
+    }
+    return parts;
+  }
+
+  // The files of the directory other than the source and the rebuilt file.
+  std::vector<std::string> part_names() const {
+    std::vector<std::string> names;
+    for (const std::string& name : files()) {
+      if (name != "SOURCE.DAT" && name != "OUT.DAT") {
+        names.push_back(name);
+      }
+    }
+    return names;
+  }
+
+  // The directory as the split starts: the source, and the older set when the scenario has one.
+  void prepare_directory() {
+    for (const std::string& name : files()) {
+      std::remove(path(name).c_str());
+    }
+    write_file("SOURCE.DAT", source_);
+    if (GetParam().over_an_older_set) {
+      for (const auto& [name, bytes] : older_parts_) {
+        write_file(name, bytes);
+      }
+    }
+  }
+
+  // How often a whole split makes each call.
+  std::map<std::string, int> count_calls() {
+    prepare_directory();
+    const std::string log = path("calls.log");
+    std::string traced;
+    for (const std::string& call : kKilledCalls) {
+      traced += (traced.empty() ? "" : ",") + call;
+    }
+    std::vector<std::string> command = {strace_,          "-qq", "-o", log, "-e", "trace=" + traced,
+                                        cutpart_program()};
+    command.insert(command.end(), kSplit.begin(), kSplit.end());
+    run_command(command, dir_, traced_run_options());
+    std::map<std::string, int> counts;
+    std::istringstream lines(read_whole_file(log));
+    for (std::string line; std::getline(lines, line);) {
+      ++counts[line.substr(0, line.find('('))];
+    }
+    std::remove(log.c_str());
+    return counts;
+  }
+
+  // Kills the split at the `n`th `call`. False when the split was not killed (the call was not
+  // made that often).
+  bool split_killed_at(const std::string& call, int n) {
+    prepare_directory();
+    std::vector<std::string> command = {strace_,
+                                        "-qq",
+                                        "-o",
+                                        "/dev/null",
+                                        "-e",
+                                        "trace=" + call,
+                                        "-e",
+                                        "inject=" + call + ":signal=KILL:when=" + std::to_string(n),
+                                        cutpart_program()};
+    command.insert(command.end(), kSplit.begin(), kSplit.end());
+    const RunResult r = run_command(command, dir_, traced_run_options());
+    return r.signal == SIGKILL || r.status == 128 + SIGKILL;
+  }
+
+  // True when every part file is the older set's, as it was before the split.
+  bool older_set_untouched() const {
+    const std::vector<std::string> names = part_names();
+    if (names.size() != older_parts_.size()) {
+      return false;
+    }
+    for (const std::string& name : names) {
+      const auto older = older_parts_.find(name);
+      if (older == older_parts_.end() || read_file(name) != older->second) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // What is wrong with the join of what the killed split left; empty when nothing is.
+  std::string join_of_what_is_left() {
+    const RunResult join = sewpart({"-filename", "OUT.DAT", "SOURCE01.spt"});
+    if (join.status == 0) {
+      const std::string rebuilt = read_file("OUT.DAT");
+      if (rebuilt == source_) {
+        return "";
+      }
+      if (GetParam().over_an_older_set && rebuilt == older_ && older_set_untouched()) {
+        return "";
+      }
+      return "the join ended with status 0 and a file that is not the source (" +
+             std::to_string(rebuilt.size()) + " bytes)";
+    }
+    if (join.status != 1 || join.err.rfind("Fatal error", 0) != 0) {
+      return "a refused join must print a \"Fatal error\" line and end with status 1; status " +
+             std::to_string(join.status) + ", standard error: " + join.err;
+    }
+    return "";
+  }
+
+  std::string strace_;
+  std::string why_;
+  std::string source_;
+  std::string older_;
+  std::map<std::string, std::string> older_parts_;
+};
+
+TEST_P(KillSweep, WhatAKilledSplitLeavesIsRefusedOrWhole) {
+  const auto started = std::chrono::steady_clock::now();
+  const std::map<std::string, int> counts = count_calls();
+  ASSERT_GT(counts.count("write"), 0u) << "a split writes";
+
+  int kills = 0;
+  std::string calls;
+  std::vector<std::string> broken;
+  for (const auto& [call, count] : counts) {
+    calls += " " + call + "=" + std::to_string(count);
+    for (int n = 1; n <= count; ++n) {
+      if (!split_killed_at(call, n)) {
+        broken.push_back(call + " " + std::to_string(n) + ": the split was not killed");
+        continue;
+      }
+      ++kills;
+      const std::string rule = join_of_what_is_left();
+      if (!rule.empty()) {
+        broken.push_back("killed at " + call + " " + std::to_string(n) + ": " + rule);
+      }
+    }
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::printf("kill sweep %s: %d killed splits in %.1f s; calls of the split:%s\n", GetParam().name,
+              kills, seconds, calls.c_str());
+  RecordProperty("killed_splits", kills);
+  std::string listing;
+  for (const std::string& line : broken) {
+    listing += "  " + line + "\n";
+  }
+  EXPECT_TRUE(broken.empty()) << broken.size() << " of " << kills << " kills broke a rule:\n"
+                              << listing;
+}
+
+INSTANTIATE_TEST_SUITE_P(Splits, KillSweep,
+                         ::testing::Values(KillScenario{"FreshDirectory", false},
+                                           KillScenario{"OverAnOlderSet", true}),
+                         CaseName());
+
+}  // namespace
+}  // namespace cli
