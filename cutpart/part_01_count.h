@@ -18,6 +18,6 @@ struct PartCountPlace {
 };
 
 // Opens part 01 again, checks that it is still the file this run wrote, and writes `field` over
-// the count field. False when the part cannot be reached, is another file now, or the write or
-// the close fails.
+// the count field. False when the part cannot be reached, is another file now, stopped before
+// its count field, or the write or the close fails.
 bool write_count_field(const PartCountPlace& place, const std::string& field);

@@ -10,16 +10,28 @@
 // - a run that reports success (the split's summary and hint; a join's status 0; a complete
 //   -info report with status 0) left exactly the files of the reference run;
 // - a run that fails printed a line beginning "Fatal error", ended with status 1, changed no
-//   input file, and every file it left holds a prefix of what the reference run wrote;
+//   input file, and every file it left holds a prefix of what the reference run wrote (part 01
+//   of a split with zeros in place of its count: the split did not finish);
+// - a split that fails leaves no set that joins as another file: the join of what it left is
+//   refused, or rebuilds the source byte for byte;
 // - a write or a close (or an in-kernel copy) that failed on a part file or the rebuilt file
 //   never ends in success: on a network disk a failed close means the bytes may not be there;
 // - an interrupted call (EINTR) is survived: the same files, status and messages as without
-//   faults;
+//   faults; so is an in-kernel copy that the host does not offer (EINVAL from either splice,
+//   EXDEV or EOPNOTSUPP from copy_file_range, no pipe, a file system that cannot be asked) and a
+//   read-ahead hint that fails: the buffer moves what the copy left, byte for byte, the bytes a
+//   splice took from the source and did not deliver included;
 // - nothing hangs: every run has a time limit.
+// The parts are 100 K, so that the in-kernel copy splices their data (where splice is used: the
+// local file systems of splice_pays_on) and copy_file_range takes the last part's. Every row of
+// the table whose call the scenario must make is swept: a row that never fires fails the sweep.
 #include <dirent.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +43,7 @@
 
 #include "cli_harness.h"
 #include "fault_injection.h"
+#include "hand_made_parts.h"
 
 namespace cli {
 namespace {
@@ -132,10 +145,15 @@ struct Scenario {
 
 const std::vector<std::string> kSetNames = {"SOURCE01.spt", "SOURCE02.spt", "SOURCE03.spt"};
 
-// The inputs of a scenario: SOURCE.DAT of 100000 bytes for a split; for a join, its set of
-// three parts of at most 40960 bytes (each part's data passes the buffer in two chunks).
+// The source of every scenario: three parts of 100 K, the last one 45255 bytes long. Each part's
+// data passes the buffer in several chunks, or the in-kernel copy in one call.
+std::string sweep_source() {
+  return pattern_bytes(250000, 77);
+}
+
+// The inputs of a scenario: SOURCE.DAT for a split; for a join, its set of three parts.
 Tree scenario_inputs(const Scenario& s, const std::string& work) {
-  const std::string source = pattern_bytes(100000, 77);
+  const std::string source = sweep_source();
   Tree inputs;
   if (s.set_in_directories) {
     inputs["A/"] = "";
@@ -147,7 +165,7 @@ Tree scenario_inputs(const Scenario& s, const std::string& work) {
   }
   const std::string maker = work + "/maker";
   materialize(maker, {{"SOURCE.DAT", source}});
-  run(cutpart_program(), {"-f", "40", "SOURCE.DAT"}, maker);
+  run(cutpart_program(), {"-f", "100", "SOURCE.DAT"}, maker);
   for (size_t i = 0; i < kSetNames.size(); ++i) {
     const std::string directory = !s.set_in_directories ? "" : i < 2 ? "A/" : "B/";
     inputs[directory + kSetNames[i]] = read_whole_file(maker + "/" + kSetNames[i]);
@@ -250,6 +268,30 @@ class FaultSweep : public ::testing::TestWithParam<Scenario> {
     return done;
   }
 
+  // Joins what a failed split left, as a user would (in an interactive run, answering the
+  // questions so that the parts are found where the split wrote them). What is wrong with the
+  // join; empty when it is refused, or rebuilds the source byte for byte.
+  std::string join_of_what_is_left(const Tree& files) {
+    const std::string dir = work_ + "/left";
+    remove_tree(dir);
+    materialize(dir, files);
+    const bool interactive = GetParam().set_in_directories;
+    RunOptions options;
+    options.input = interactive ? "\nB\n" : "";
+    options.time_limit_seconds = 20;
+    const RunResult join = cli::run(
+        sewpart_program(),
+        interactive ? std::vector<std::string>{"-i", "-filename", "OUT.DAT", "A\\SOURCE01.spt"}
+                    : std::vector<std::string>{"-filename", "OUT.DAT", "SOURCE01.spt"},
+        dir, options);
+    const std::string rebuilt = read_whole_file(dir + "/OUT.DAT");
+    remove_tree(dir);
+    if (join.status != 0 || rebuilt == sweep_source()) {
+      return "";
+    }
+    return "the split failed, yet the join of what it left ended with status 0 and another file";
+  }
+
   // The calls of a run kept on `path` (a fault as in CallFaults; empty for none).
   CallCounts count_calls(const std::string& path) {
     std::string names = "fcntl";
@@ -317,6 +359,62 @@ bool names_an_output(const std::string& line, const Tree& inputs, const Tree& re
   return false;
 }
 
+bool is_prefix(const std::string& bytes, const std::string& whole) {
+  return bytes.size() <= whole.size() && whole.compare(0, bytes.size(), bytes) == 0;
+}
+
+bool is_part_01(const std::string& path) {
+  return path.size() >= 12 && path.compare(path.size() - 12, 12, "SOURCE01.spt") == 0;
+}
+
+// The file systems on which the in-kernel copy splices (the programs' own list, in
+// kernel_copy_linux.cpp): on these the splice rows must fire.
+const std::vector<uint32_t> kFileSystemsThatSplice = {EXT4_SUPER_MAGIC, XFS_SUPER_MAGIC,
+                                                      BTRFS_SUPER_MAGIC, TMPFS_MAGIC};
+
+bool splice_is_used_in(const std::string& directory) {
+  struct statfs fs;
+  return statfs(directory.c_str(), &fs) == 0 &&
+         std::find(kFileSystemsThatSplice.begin(), kFileSystemsThatSplice.end(),
+                   static_cast<uint32_t>(fs.f_type)) != kFileSystemsThatSplice.end();
+}
+
+// The calls that a scenario's run must make, so that their rows are swept: the file and console
+// calls of every run, the reads of a report (headers) or of the buffer, and, unless it is turned
+// off, the in-kernel copy of a run that moves data (through splice where that is used).
+std::vector<std::string> calls_the_run_must_make(const Scenario& s, const std::string& work) {
+  std::vector<std::string> calls = {"openat", "write", "close", "newfstatat"};
+  const char* no_kernel_copy = std::getenv("PARTSET_NO_KERNEL_COPY");
+  const bool kernel_copy = no_kernel_copy == nullptr || std::string(no_kernel_copy) != "1";
+  if (s.product == Product::report || !kernel_copy) {
+    calls.push_back("read");
+  }
+  if (s.product == Product::report) {
+    return calls;
+  }
+  calls.push_back("fadvise64");
+  if (kernel_copy) {
+    calls.push_back("copy_file_range");
+    if (splice_is_used_in(work)) {
+      calls.insert(calls.end(), {"fstatfs", "pipe2", "splice"});
+    }
+  }
+  return calls;
+}
+
+// True when a run must end exactly as without faults after `call` failed with `error`: an
+// interrupted call is made again, and a copy the host does not offer, or a hint it refuses,
+// leaves the data to the buffer.
+bool must_be_survived(const std::string& call, const std::string& error) {
+  static const std::vector<std::pair<std::string, std::string>> not_offered = {
+      {"splice", "EINVAL"},    {"copy_file_range", "EXDEV"}, {"copy_file_range", "EOPNOTSUPP"},
+      {"pipe2", "EMFILE"},     {"fstatfs", "EIO"},           {"fadvise64", "EINVAL"},
+      {"fadvise64", "ESPIPE"},
+  };
+  return error == "EINTR" || std::find(not_offered.begin(), not_offered.end(),
+                                       std::make_pair(call, error)) != not_offered.end();
+}
+
 // What is wrong with a run; empty when it keeps every rule.
 std::string broken_rule(Product product, const std::string& call, const std::string& error,
                         const std::string& injected, const SweepRun& run, const SweepRun& reference,
@@ -328,11 +426,13 @@ std::string broken_rule(Product product, const std::string& call, const std::str
   if (r.signal != 0) {
     return "killed by signal " + std::to_string(r.signal);
   }
-  if (error == "EINTR") {
+  if (must_be_survived(call, error)) {
     if (r.status != reference.result.status || run.files != reference.files ||
         r.out != reference.result.out || r.err != reference.result.err) {
-      return "an interrupted call was not survived: status " + std::to_string(r.status) +
-             ", standard error: " + r.err;
+      return "a call that failed with " + error +
+             " must be survived, with the same files, status and messages as without faults; "
+             "status " +
+             std::to_string(r.status) + ", standard error: " + r.err;
     }
     return "";
   }
@@ -363,8 +463,8 @@ std::string broken_rule(Product product, const std::string& call, const std::str
     if (written == reference.files.end()) {
       return "left a file that a run without faults does not write: " + path;
     }
-    if (written->second.compare(0, bytes.size(), bytes) != 0 ||
-        bytes.size() > written->second.size()) {
+    if (!is_prefix(bytes, written->second) &&
+        !(is_part_01(path) && is_prefix(bytes, unfinished_part_01(written->second)))) {
       return path + " does not hold a prefix of what a run without faults writes";
     }
   }
@@ -386,8 +486,10 @@ TEST_P(FaultSweep, EveryFailedCallEndsAsTheRulesSay) {
 
   std::map<std::string, CallCounts> counts_on_path;
   const std::string log = work_ + "/trace.log";
+  const std::vector<std::string> must_make = calls_the_run_must_make(s, work_);
   int injected_runs = 0;
   std::string calls;
+  std::string not_made;
   std::vector<std::string> broken;
   for (const CallFaults& c : call_faults()) {
     if (counts_on_path.count(c.path) == 0) {
@@ -395,6 +497,11 @@ TEST_P(FaultSweep, EveryFailedCallEndsAsTheRulesSay) {
     }
     CallCounts& counts = counts_on_path[c.path];
     if (counts.in_run[c.call] == 0) {
+      not_made += std::string(" ") + c.call;
+      if (std::find(must_make.begin(), must_make.end(), c.call) != must_make.end()) {
+        broken.push_back(std::string(c.call) + (*c.path ? " (with " : "") + c.path +
+                         (*c.path ? ")" : "") + " is never made: its row was not swept");
+      }
       continue;
     }
     calls += " " + std::string(c.call) + "=" + std::to_string(counts.in_run[c.call]);
@@ -417,8 +524,12 @@ TEST_P(FaultSweep, EveryFailedCallEndsAsTheRulesSay) {
           break;
         }
         ++injected_runs;
-        const std::string rule =
+        std::string rule =
             broken_rule(s.product, c.call, error, injected, faulty, reference, inputs_);
+        if (rule.empty() && s.product == Product::split &&
+            !reports_success(s.product, faulty, reference)) {
+          rule = join_of_what_is_left(faulty.files);
+        }
         if (!rule.empty()) {
           broken.push_back("inject=" + inject + (*c.path ? " and " : "") + c.path + " (" +
                            injected + "): " + rule);
@@ -428,8 +539,10 @@ TEST_P(FaultSweep, EveryFailedCallEndsAsTheRulesSay) {
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  std::printf("fault sweep %s: %d injected runs in %.1f s; calls of the run:%s\n", s.name,
-              injected_runs, seconds, calls.c_str());
+  std::printf(
+      "fault sweep %s: %d injected runs in %.1f s; calls of the run:%s; not made (not "
+      "swept):%s\n",
+      s.name, injected_runs, seconds, calls.c_str(), not_made.empty() ? " none" : not_made.c_str());
   RecordProperty("injected_runs", injected_runs);
   ++scenarios_swept_;
   injected_runs_in_all_ += injected_runs;
@@ -446,12 +559,12 @@ TEST_P(FaultSweep, EveryFailedCallEndsAsTheRulesSay) {
 INSTANTIATE_TEST_SUITE_P(
     Runs, FaultSweep,
     ::testing::Values(
-        Scenario{"Split", true, {"-f", "40", "SOURCE.DAT"}, "", Product::split, false},
+        Scenario{"Split", true, {"-f", "100", "SOURCE.DAT"}, "", Product::split, false},
         Scenario{"Join", false, {"SOURCE01.spt"}, "", Product::join, false},
         Scenario{"Info", false, {"-info", "SOURCE01.spt"}, "", Product::report, false},
         Scenario{"InteractiveSplit",
                  true,
-                 {"-f", "40", "-i", "SOURCE.DAT"},
+                 {"-f", "100", "-i", "SOURCE.DAT"},
                  "A\n\nB\n",
                  Product::split,
                  true},
