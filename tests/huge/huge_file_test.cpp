@@ -1,7 +1,7 @@
 // Files over 2 GiB and over 4 GiB, where a size or position kept in 32 bits would go wrong.
 // Sources and hand-made parts are sparse files (a few marked bytes, the rest a hole), so they
 // cost little to make; the parts the splitter writes and the files the joiner rebuilds are real
-// data: these tests write about 11 GiB in all and need up to 7 GiB free at once. They are
+// data: these tests write about 6.5 GiB in all and need up to 7 GiB free at once. They are
 // labelled "huge" and skipped, with the reason, where the disk has not that much room.
 #include <fcntl.h>
 #include <sys/statvfs.h>
@@ -272,8 +272,10 @@ TEST_F(HugeFile, FourAndAHalfGiBIsRefusedBeforeAnyPartIsWritten) {
   EXPECT_EQ(file_size(path("HUGE.BIN")), size);
 }
 
-// Two hand-made parts of 2.5 GiB of data each: the rebuilt file passes 4 GiB.
-TEST_F(HugeFile, TwoPartsOfTwoAndAHalfGiBJoinIntoFiveGiB) {
+// Two hand-made parts of 2.5 GiB of data each, which would rebuild a file of 5 GiB: part 01 of
+// a set of two or more parts is at most 32767 K, so the set is refused, naming part 01 by its
+// size over 2 and 4 GiB, in the report and in the join, before anything is written.
+TEST_F(HugeFile, TwoPartsOfTwoAndAHalfGiBAreRefusedByPart01sSize) {
   constexpr int64_t kHalf = 2 * kGiB + kGiB / 2;
   constexpr int64_t kSize = 2 * kHalf;
   const std::string no_room = why_no_room_for(kSize);
@@ -281,26 +283,21 @@ TEST_F(HugeFile, TwoPartsOfTwoAndAHalfGiBJoinIntoFiveGiB) {
     GTEST_SKIP() << no_room;
   }
   const SparseImage source = marked_image(kSize, {2 * kGiB, kHalf, 4 * kGiB});
-  ASSERT_NO_FATAL_FAILURE(write_sparse(path("original.bin"), "", source, 0, kSize));
   ASSERT_NO_FATAL_FAILURE(write_sparse(path("BIG01.spt"), "Split:BIG.DAT=2=0|", source, 0, kHalf));
   ASSERT_NO_FATAL_FAILURE(write_sparse(path("BIG02.spt"), "Sp:BIG.DAT=02|", source, kHalf, kSize));
+  const std::string refusal =
+      "Fatal error, part BIG01.spt is 2684354578 bytes long, but part 01 of a set of 2 parts is a "
+      "whole number of K, from 1024 to 33553408 bytes; copy that part again from the set.\n";
 
-  RunResult info = run(sewpart_program(), {"-info", "BIG01.spt"}, dir_);
+  for (const bool information : {true, false}) {
+    SCOPED_TRACE(information ? "-info" : "joining");
+    RunResult r = run(sewpart_program(), with_info(information, {"BIG01.spt"}), dir_);
 
-  EXPECT_EQ(info.status, 0);
-  EXPECT_EQ(info.out,
-            console(info_report("BIG.DAT", {{"BIG01.spt", 2684354560}, {"BIG02.spt", 2684354560}}) +
-                    info_total(5368709120, 2)));
-
-  RunResult join = run(sewpart_program(), {"BIG01.spt"}, dir_);
-
-  EXPECT_EQ(join.status, 0);
-  EXPECT_EQ(join.out, console(kUsingBuffer + reading("BIG01.spt", 2684354560) +
-                              reading("BIG02.spt", 2684354560)));
-  EXPECT_EQ(join.err, console(join_summary(5368709120, "BIG.DAT")));
-  EXPECT_EQ(file_size(path("BIG.DAT")), kSize);
-  EXPECT_EQ(first_difference(path("BIG.DAT"), path("original.bin")), -1)
-      << "the rebuilt file must be the source, byte for byte";
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, console(refusal));
+    EXPECT_EQ(file_size(path("BIG.DAT")), -1) << "nothing may be created";
+  }
 }
 
 }  // namespace
