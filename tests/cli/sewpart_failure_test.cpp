@@ -383,19 +383,22 @@ TEST_F(SewpartFailure, StandardOutputFullInTheMiddleOfAPartKeepsWhatWasWritten) 
   if (testing_windows_build()) {
     GTEST_SKIP() << "Wine's standard handle does not show the identity of the file it writes to";
   }
-  write_file("REPORT01.spt", "Split:REPORT.TXT=3=0|one,");
-  write_file("REPORT02.spt", "Sp:REPORT.TXT=02|and two,");
+  // Parts 01 and 02 are 1024 bytes long each; the limit stops the output two bytes into part
+  // 02's data.
+  const std::string part_01 = filled_part("Split:REPORT.TXT=3=0|", "one,");
+  write_file("REPORT01.spt", part_01);
+  write_file("REPORT02.spt", filled_part("Sp:REPORT.TXT=02|", "and two,"));
   write_file("REPORT03.spt", "Sp:REPORT.TXT=03|three");
-  RunOptions six_bytes;
-  six_bytes.file_size_limit = 6;
-  six_bytes.output_file = "joined";
+  RunOptions two_bytes_into_part_02;
+  two_bytes_into_part_02.file_size_limit = 1003 + 2;
+  two_bytes_into_part_02.output_file = "joined";
 
-  RunResult r = sewpart({"-filename", "joined", "REPORT01.spt"}, six_bytes);
+  RunResult r = sewpart({"-filename", "joined", "REPORT01.spt"}, two_bytes_into_part_02);
 
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, console(kUsingBuffer + reading("REPORT01.spt", 4) + reading("REPORT02.spt", 8) +
-                           "Fatal error while writing joined\n"));
-  EXPECT_EQ(read_file("joined"), "one,an");
+  EXPECT_EQ(r.err, console(kUsingBuffer + reading("REPORT01.spt", 1003) +
+                           reading("REPORT02.spt", 1007) + "Fatal error while writing joined\n"));
+  EXPECT_EQ(read_file("joined"), data_of(part_01) + "an");
 }
 
 TEST_F(SewpartFailure, OutputFullInALargePartLeavesNoFile) {
