@@ -35,7 +35,13 @@ find_program(PARTSET_QEMU NAMES ${PARTSET_QEMU_NAME} ${PARTSET_QEMU_NAME}-static
              DOC "qemu-user emulator for ${CMAKE_SYSTEM_PROCESSOR} programs"
              NO_CMAKE_FIND_ROOT_PATH)
 if(PARTSET_QEMU)
-  set(CMAKE_CROSSCOMPILING_EMULATOR "${PARTSET_QEMU}" -L "${PARTSET_CROSS_SYSROOT}")
+  # The loader comes from the cross tree (-L); LD_LIBRARY_PATH makes it take the C library from
+  # there too. Without it, where the target's multiarch packages are installed beside the cross
+  # tree (libc6:ppc64el, pulled in by libssl-dev:ppc64el), the loader looks in
+  # /lib/TRIPLET first and pairs itself with another build of the C library: on ppc64el every
+  # program then dies at start ("stack smashing detected").
+  set(CMAKE_CROSSCOMPILING_EMULATOR "${PARTSET_QEMU}" -L "${PARTSET_CROSS_SYSROOT}"
+      -E "LD_LIBRARY_PATH=${PARTSET_CROSS_SYSROOT}/lib")
 else()
   message(WARNING
     "${PARTSET_QEMU_NAME} not found: ${CMAKE_SYSTEM_PROCESSOR} programs will build but tests "

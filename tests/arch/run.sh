@@ -98,7 +98,8 @@ for target in "${targets[@]}"; do
 
   # The launcher's words go before each program; a native program in its place would not run
   # under this emulator, so a harness that ignored these settings would fail, not pass.
-  export PARTSET_TEST_LAUNCHER="$qemu -L /usr/$triplet"
+  # The target's loader and C library both come from the cross tree (see linux-cross.cmake).
+  export PARTSET_TEST_LAUNCHER="$qemu -L /usr/$triplet -E LD_LIBRARY_PATH=/usr/$triplet/lib"
   export PARTSET_TEST_CUTPART=$build/bin/cutpart
   export PARTSET_TEST_SEWPART=$build/bin/sewpart
 
