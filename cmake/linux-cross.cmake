@@ -4,6 +4,8 @@
 #   CMAKE_SYSTEM_PROCESSOR   the target's processor
 #   PARTSET_CROSS_TRIPLET    the compiler prefix, e.g. arm-linux-gnueabihf
 #   PARTSET_QEMU_NAME        the emulator, e.g. qemu-arm
+#   PARTSET_CROSS_MULTIARCH  Debian's multiarch directory, when it is not the triplet
+#                            (i386-linux-gnu for i686-linux-gnu)
 #
 #   cmake -S . -B build-arch-armhf -DCMAKE_TOOLCHAIN_FILE=cmake/linux-armhf.cmake
 #   cmake --build build-arch-armhf && ctest --test-dir build-arch-armhf
@@ -29,6 +31,29 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# OpenSSL's libcrypto for the target: Debian's multiarch package libssl-dev:ARCH, installed
+# (the default) or unpacked into a directory of its own, given as PARTSET_CROSS_OPENSSL_ROOT
+# (tests/arch/run.sh does that, since an installed one must have the very version of the host's
+# libssl-dev, which an archive does not always carry for every architecture). Its library is
+# under usr/lib/MULTIARCH, the target's configuration headers under usr/include/MULTIARCH, the
+# others under usr/include. The static library, so that the emulator needs no libcrypto of the
+# target at run time.
+if(NOT PARTSET_CROSS_MULTIARCH)
+  set(PARTSET_CROSS_MULTIARCH ${PARTSET_CROSS_TRIPLET})
+endif()
+set(PARTSET_CROSS_OPENSSL_ROOT "" CACHE PATH
+    "where libssl-dev:ARCH is unpacked (empty: installed in the system)")
+set(CMAKE_CXX_STANDARD_INCLUDE_DIRECTORIES
+    ${PARTSET_CROSS_OPENSSL_ROOT}/usr/include/${PARTSET_CROSS_MULTIARCH})
+if(PARTSET_CROSS_OPENSSL_ROOT)
+  # The cross compiler searches the system's /usr/include itself, after these.
+  list(APPEND CMAKE_CXX_STANDARD_INCLUDE_DIRECTORIES ${PARTSET_CROSS_OPENSSL_ROOT}/usr/include)
+endif()
+set(OPENSSL_INCLUDE_DIR ${PARTSET_CROSS_OPENSSL_ROOT}/usr/include CACHE PATH "" FORCE)
+set(OPENSSL_CRYPTO_LIBRARY
+    ${PARTSET_CROSS_OPENSSL_ROOT}/usr/lib/${PARTSET_CROSS_MULTIARCH}/libcrypto.a
+    CACHE FILEPATH "" FORCE)
 
 # Run cross-built programs (ctest, gtest_discover_tests) under qemu-user.
 find_program(PARTSET_QEMU NAMES ${PARTSET_QEMU_NAME} ${PARTSET_QEMU_NAME}-static

@@ -8,5 +8,6 @@
 # bash tests/arch/run.sh i386 does that and runs the command-line tests against its programs.
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(PARTSET_CROSS_TRIPLET i686-linux-gnu)
+set(PARTSET_CROSS_MULTIARCH i386-linux-gnu)
 set(PARTSET_QEMU_NAME qemu-i386)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

@@ -6,7 +6,7 @@
 #   cmake --build build-win && ctest --test-dir build-win
 #
 # Executables are linked fully static, so they need no MinGW DLLs at run
-# time (only KERNEL32.dll and msvcrt.dll, which every Windows and wine has).
+# time (only KERNEL32.dll, msvcrt.dll and bcrypt.dll, which every Windows and wine has).
 #
 # Cache variables you may set on the command line:
 #   MINGW_TRIPLET   compiler prefix            (default x86_64-w64-mingw32)

@@ -13,10 +13,12 @@
 #   bash tests/arch/run.sh                 all targets: i386 armhf arm64 s390x ppc64el
 #   bash tests/arch/run.sh i386 armhf      only these
 #
-# Installs nothing. Needs (Debian 12): qemu-user (or qemu-user-static) and, per target,
-# g++-i686-linux-gnu, g++-arm-linux-gnueabihf, g++-aarch64-linux-gnu, g++-s390x-linux-gnu,
-# g++-powerpc64le-linux-gnu; plus what the native build needs (cmake, make, g++, libgtest-dev).
-# The huge-file case needs 7 GiB free in TMPDIR (it skips, saying so, where there is less).
+# Needs (Debian 12): qemu-user (or qemu-user-static) and, per target, g++-i686-linux-gnu,
+# g++-arm-linux-gnueabihf, g++-aarch64-linux-gnu, g++-s390x-linux-gnu,
+# g++-powerpc64le-linux-gnu; plus what the native build needs (cmake, make, g++, libgtest-dev,
+# libssl-dev). Installs nothing; it unpacks each target's libssl-dev (Debian multiarch: the
+# architecture is added to dpkg's list when missing, and the package downloaded with apt-get)
+# into the target's build directory, for its libcrypto.
 #
 # Settings (environment variables):
 #   PARTSET_ARCH_HOST_BUILD   the native build of the command-line tests (default: build-arch-host)
@@ -71,6 +73,24 @@ counted_ctest() {
   return "$status"
 }
 
+# Unpacks Debian's libssl-dev for the target architecture (target names are Debian's) into a
+# directory, unless it is there already. Unpacked, not installed: an installed one must have the
+# very version of the host's libssl-dev, which the archive does not carry for every
+# architecture at every moment.
+unpack_target_libssl() {
+  local target=$1 directory=$2
+  [ -f "$directory/done" ] && return
+  if ! dpkg --print-foreign-architectures | grep -qx "$target"; then
+    dpkg --add-architecture "$target"
+    apt-get update -qq
+  fi
+  rm -rf "$directory"
+  mkdir -p "$directory"
+  (cd "$directory" && apt-get download -qq -o APT::Sandbox::User=root "libssl-dev:$target")
+  dpkg-deb -x "$directory"/libssl-dev_*.deb "$directory"
+  touch "$directory/done"
+}
+
 step "Native build of the command-line tests"
 cmake -S "$root" -B "$host_build" >/dev/null
 cmake --build "$host_build" -j "$jobs" --target cli_tests huge_tests
@@ -85,7 +105,9 @@ for target in "${targets[@]}"; do
   triplet=$(sed -n 's/^set(PARTSET_CROSS_TRIPLET \(.*\))$/\1/p' "$root/cmake/linux-$target.cmake")
 
   step "$target: cross-building with $triplet-g++"
-  cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/linux-$target.cmake" >/dev/null
+  unpack_target_libssl "$target" "$build/libssl-dev"
+  cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/linux-$target.cmake" \
+    -DPARTSET_CROSS_OPENSSL_ROOT="$build/libssl-dev" >/dev/null
   cmake --build "$build" -j "$jobs"
   qemu=$(sed -n 's/^PARTSET_QEMU:FILEPATH=//p' "$build/CMakeCache.txt")
   if [ -z "$qemu" ] || [ ! -x "$qemu" ]; then
