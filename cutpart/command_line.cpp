@@ -9,11 +9,12 @@ namespace {
 
 // The options, in the order an argument is tested against them. Every option of the splitter
 // may be abbreviated to two characters.
-enum SplitOption { kFileSizeOption, kPathOption, kInteractiveOption };
+enum SplitOption { kFileSizeOption, kPathOption, kInteractiveOption, kChecksumOption };
 constexpr OptionSpec kSplitOptions[] = {
     {"-filesize", 2, true},
     {"-path", 2, true},
     {"-interactive", 2, false},
+    {"-checksum", 2, false},
 };
 
 // The usage screen, naming the program as it was started.
@@ -27,7 +28,8 @@ std::string usage_screen(const std::string& program_name) {
          "Options (can be abbreviated) :\n"
          "    -filesize     [filesize in K]          default = 1420\n"
          "    -path         [new path]\n"
-         "    -interactive\n";
+         "    -interactive\n"
+         "    -checksum\n";
 }
 
 // The output directory that a -path value gives: the value followed by '\\', or the current
@@ -65,6 +67,9 @@ SplitCommandLineError parse_split_command_line(const std::vector<std::string>& a
         break;
       case kInteractiveOption:
         settings.interactive = true;
+        break;
+      case kChecksumOption:
+        settings.checksum_list = true;
         break;
       default:
         settings.source_path = argument;

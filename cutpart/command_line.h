@@ -14,6 +14,7 @@ struct SplitSettings {
   int32_t part_size = kDefaultPartSize;  // bytes; 0 or less when -filesize gave no room
   std::string output_directory;          // empty, or the -path value followed by '\'
   bool interactive = false;
+  bool checksum_list = false;  // -checksum: write the set's checksum list beside the parts
   std::string source_path;
 };
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "checksum_list.h"
+#include "checksum_list_writer.h"
 #include "console.h"
 #include "exit_status.h"
 #include "part_01_count.h"
@@ -143,7 +145,8 @@ struct SplitRun {
   int64_t data_copied = 0;
   int64_t bytes_written = 0;
   std::vector<KnownPart> written;
-  PartCountPlace count_place;  // part 01's count field, once part 01 is created
+  PartCountPlace count_place;                 // part 01's count field, once part 01 is created
+  std::unique_ptr<SplitChecksums> checksums;  // with -checksum
 };
 
 // What opening the source tells the run.
@@ -194,6 +197,17 @@ bool part_path_is_a_link_to_no_file(const std::string& part_path) {
   return true;
 }
 
+// The part among `parts` that is the file of identity `id`, or null.
+const KnownPart* part_with_identity(const std::vector<KnownPart>& parts,
+                                    const platform::FileIdentity& id) {
+  for (const KnownPart& part : parts) {
+    if (part.id == id) {
+      return &part;
+    }
+  }
+  return nullptr;
+}
+
 // True when the file standing at the part path, if any, is neither the source nor a part named
 // before it (by file identity, so a link counts), and when no symbolic link to no file stands
 // there. Prints the refusal otherwise.
@@ -211,14 +225,43 @@ bool part_path_is_free(const std::string& part_path,
         part_path.c_str());
     return false;
   }
-  for (const KnownPart& earlier : earlier_parts) {
-    if (earlier.id == *standing) {
-      print_err(
-          "Fatal error, part files %s and %s are one file (a link joins the names); remove "
-          "the link or write the parts elsewhere.\n",
-          earlier.path.c_str(), part_path.c_str());
-      return false;
-    }
+  if (const KnownPart* earlier = part_with_identity(earlier_parts, *standing)) {
+    print_err(
+        "Fatal error, part files %s and %s are one file (a link joins the names); remove the "
+        "link or write the parts elsewhere.\n",
+        earlier->path.c_str(), part_path.c_str());
+    return false;
+  }
+  return true;
+}
+
+// The checksum list's path beside the parts in `directory`.
+std::string checksum_list_path(const SplitRun& run, const std::string& directory) {
+  return directory + checksum_list_name(run.names.set);
+}
+
+// True when the file standing at the checksum list's path, if any, is neither the source nor a
+// part of the set (by file identity, so a link counts). Prints the refusal otherwise.
+bool checksum_list_path_is_free(const std::string& list_path,
+                                const platform::FileIdentity& source_id,
+                                const std::vector<KnownPart>& parts) {
+  const std::optional<platform::FileIdentity> standing = file_standing_at(list_path);
+  if (!standing) {
+    return true;
+  }
+  if (*standing == source_id) {
+    print_err(
+        "Fatal error, checksum list %s would overwrite the file being split; rename the file "
+        "or write the parts elsewhere with -path.\n",
+        list_path.c_str());
+    return false;
+  }
+  if (const KnownPart* part = part_with_identity(parts, *standing)) {
+    print_err(
+        "Fatal error, checksum list %s and part file %s are one file (a link joins the "
+        "names); remove the link or write the parts elsewhere.\n",
+        list_path.c_str(), part->path.c_str());
+    return false;
   }
   return true;
 }
@@ -239,7 +282,9 @@ bool part_paths_are_free(const SplitRun& run) {
       standing_parts.push_back({path, *standing});
     }
   }
-  return true;
+  return !run.settings.checksum_list ||
+         checksum_list_path_is_free(checksum_list_path(run, run.settings.output_directory),
+                                    run.source_id, standing_parts);
 }
 
 // Part 01's header as the run writes it first. A run that asks no questions writes zeros in
@@ -277,6 +322,12 @@ bool prepare_set(SplitRun& run) {
   }
   if (!run.settings.interactive && !part_paths_are_free(run)) {
     return false;
+  }
+  if (run.settings.checksum_list) {
+    run.checksums.reset(new SplitChecksums);
+    if (!run.checksums->start(run.settings.source_path, run.source_id)) {
+      return false;
+    }
   }
   run.output_directory = run.settings.output_directory;
   run.part_size = run.settings.part_size;
@@ -344,6 +395,14 @@ void remember_count_place(SplitRun& run, const std::string& path, const platform
   place.offset = count_field_offset(run.name_field.size());
 }
 
+// The header that part `number` holds once the set is whole: part 01's with its count, which a
+// run that asks no questions writes over the zeros only at the end; the header written for any
+// other part. The checksum list gives the parts as they are then.
+std::string header_of_the_whole_set(const SplitRun& run, int16_t number,
+                                    const std::string& written) {
+  return number == 1 ? build_first_part_header(run.name_field, run.part_count) : written;
+}
+
 // Writes part `number`: asks for its directory when interactive, refuses a path that names the
 // source or a part of this run, creates the part, then writes its header and its slice of the
 // source. Prints the failure and returns false when the part was not written in full.
@@ -371,7 +430,21 @@ bool write_part(SplitRun& run, int16_t number) {
     return false;
   }
   run.bytes_written += run.part_size;
-  return true;
+  return !run.checksums ||
+         run.checksums->hash_part(part_file_name(run.names.set, number),
+                                  header_of_the_whole_set(run, number, header),
+                                  run.part_size - static_cast<int64_t>(header.size()));
+}
+
+// With -checksum, writes the checksum list beside the last part, once every part is complete.
+// Prints the failure and returns false.
+bool write_checksum_list(SplitRun& run, std::string& list_path) {
+  if (!run.checksums) {
+    return true;
+  }
+  list_path = checksum_list_path(run, run.output_directory);
+  return checksum_list_path_is_free(list_path, run.source_id, run.written) &&
+         run.checksums->write_list(list_path, run.name_field);
 }
 
 // Writes every part of the set, one after the other. Prints the failure and returns false at
@@ -407,12 +480,14 @@ void mark_set_unfinished(const SplitRun& run) {
 
 // The summary and the closing hint, which tell that the split succeeded. A run that cannot show
 // them says so, since without them the parts would pass for a failed run's.
-void print_summary(int64_t bytes_written, int part_count, const PartSetName& set) {
+void print_summary(int64_t bytes_written, int part_count, const PartSetName& set,
+                   const std::string& list_path) {
   const std::string first_part = part_file_name(set, 1);
   // "files" is passed as an argument, not written into the format, as the summary has always
   // been printed; the blank before the line end of the hint is intended too.
   if (print_err("%lld bytes written to %d %s.\n", static_cast<long long>(bytes_written), part_count,
                 "files") &&
+      (list_path.empty() || print_err("Checksum list written to %s\n", list_path.c_str())) &&
       print_err("Use : sewpart %s \nto restore file.\n", first_part.c_str())) {
     return;
   }
@@ -445,6 +520,11 @@ int run_split(const SplitSettings& settings) {
   }
   run.source.close();
   run.buffer.reset();
-  print_summary(run.bytes_written, parts_written, run.names.set);
+  std::string list_path;
+  if (!write_checksum_list(run, list_path)) {
+    mark_set_unfinished(run);
+    return kSplitFailedStatus;
+  }
+  print_summary(run.bytes_written, parts_written, run.names.set, list_path);
   return kSplitDoneStatus;
 }

@@ -14,6 +14,7 @@
 #include "platform.h"
 #include "rebuilt_file.h"
 #include "run_messages.h"
+#include "set_verification.h"
 #include "stored_name.h"
 #include "transfer.h"
 
@@ -55,6 +56,7 @@ struct JoinRun {
   bool output_id_known = false;
   platform::FileIdentity output_id;
   int64_t bytes_written = 0;
+  SetChecksums checksums;  // the list beside part 01, when there is one
 };
 
 // Reads the start of a part file and takes its header from it. False when the file cannot be
@@ -260,20 +262,52 @@ bool output_holds_a_part(const PartSet& set) {
          header_names_set(header, set.first_header.name_field);
 }
 
+// The part as the list names it, and as it is printed.
+PartToCheck part_to_check(const JoinRun& run, int16_t number, OpenPart& part) {
+  return {&part.file, part.path, part_file_name(run.set.name, number)};
+}
+
+// The report's line on the checksum list: its name, or that there is none.
+void print_checksum_list_line(const SetChecksums& checksums) {
+  if (checksums.found) {
+    print_out("    Checksum list is %s\n", checksums.path.c_str());
+  } else {
+    print_out("    No checksum list %s: the data of the parts are not checked\n",
+              checksums.path.c_str());
+  }
+}
+
+// The report's line on one part: its data size and, with a list, that its checksum matches.
+// A part that does not match ends its line without saying so; the refusal follows. Prints the
+// refusal and returns false.
+bool report_part(const JoinRun& run, int16_t number, OpenPart& part) {
+  print_out("    %s...%lld bytes", part.path.c_str(), static_cast<long long>(part.data_size()));
+  PartVerdict verdict = PartVerdict::matches;
+  if (run.checksums.found) {
+    verdict = check_part_checksum(run.checksums, part_to_check(run, number, part));
+    if (verdict == PartVerdict::matches) {
+      print_out(", checksum matches");
+    }
+  }
+  print_out("\n");
+  print_part_refusal(run.checksums, part_to_check(run, number, part), verdict);
+  return verdict == PartVerdict::matches;
+}
+
 int run_information(JoinRun& run) {
   const PartSet& set = run.set;
   print_out("%s", kJoinBanner);
   print_out("Information :\n\n");
   print_out("    Output filename is %s", set.shown_output_filename.c_str());
   print_out("\n");
+  print_checksum_list_line(run.checksums);
   int64_t data_total = 0;
   for (int16_t number = 1; number <= set.first_header.part_count; ++number) {
     if (number >= 2 && !open_part(run, number)) {
       return kJoinFailedStatus;
     }
     OpenPart& part = run.parts.back();
-    print_out("    %s...%lld bytes\n", part.path.c_str(), static_cast<long long>(part.data_size()));
-    if (!part_has_the_size_of_its_set(set, number, part)) {
+    if (!report_part(run, number, part) || !part_has_the_size_of_its_set(set, number, part)) {
       return kJoinFailedStatus;
     }
     data_total += part.data_size();
@@ -353,6 +387,32 @@ bool open_output(JoinRun& run) {
   return true;
 }
 
+// With a checksum list, checks the parts opened so far (every part, in a run that asks no
+// questions; part 01 alone in an interactive one) before the output is touched. Prints the
+// refusal and returns false.
+bool parts_at_hand_match_checksums(JoinRun& run) {
+  if (!run.checksums.found) {
+    return true;
+  }
+  std::vector<PartToCheck> parts;
+  for (size_t index = 0; index < run.parts.size(); ++index) {
+    parts.push_back(part_to_check(run, static_cast<int16_t>(index + 1), run.parts[index]));
+  }
+  return parts_match_checksums(run.checksums, parts);
+}
+
+// In an interactive run, checks a part that was just asked for against the list, before its
+// data are used. Prints the refusal and returns false.
+bool asked_part_matches_checksum(JoinRun& run, int16_t number, OpenPart& part) {
+  if (!run.checksums.found) {
+    return true;
+  }
+  const PartToCheck checked = part_to_check(run, number, part);
+  const PartVerdict verdict = check_part_checksum(run.checksums, checked);
+  print_part_refusal(run.checksums, checked, verdict);
+  return verdict == PartVerdict::matches;
+}
+
 // No join may write over a part of its own set: not part 01, not a later part under another
 // name (a link), not a copy of one. A run that asks no questions opens and checks every part here,
 // before the output is touched. Prints the refusal and returns false.
@@ -361,6 +421,9 @@ bool open_set_and_check_output(JoinRun& run) {
     return false;
   }
   if (!run.settings.interactive && !open_remaining_parts(run)) {
+    return false;
+  }
+  if (!parts_at_hand_match_checksums(run)) {
     return false;
   }
   if (output_holds_a_part(run.set)) {
@@ -395,7 +458,8 @@ bool join_part(JoinRun& run, int16_t number) {
   OpenPart& part = run.parts[static_cast<size_t>(number - 1)];
   print_progress(run.progress, "Reading data from %s.....%lld bytes\n", part.path.c_str(),
                  static_cast<long long>(part.data_size()));
-  if (asked_for_now && !part_has_the_size_of_its_set(run.set, number, part)) {
+  if (asked_for_now && (!part_has_the_size_of_its_set(run.set, number, part) ||
+                        !asked_part_matches_checksum(run, number, part))) {
     return false;
   }
   return append_part(run, part);
@@ -473,6 +537,9 @@ int run_join(const JoinSettings& settings) {
     return kJoinFailedStatus;
   }
   run.parts.front().path = part_path(run.part_directory, run.set.name, 1);
+  if (!load_set_checksums(run.part_directory, run.set.name, run.checksums)) {
+    return kJoinFailedStatus;
+  }
   name_output_file(settings, run.set);
   if (settings.information) {
     return run_information(run);

@@ -17,7 +17,8 @@ std::string usage_screen() {
          "Options (can be abbreviated) :\n"
          "    -filesize     [filesize in K]          default = 1420\n"
          "    -path         [new path]\n"
-         "    -interactive\n";
+         "    -interactive\n"
+         "    -checksum\n";
 }
 
 // A source that would be split if the command line were wrongly accepted.

@@ -194,6 +194,7 @@ usage_screen() {
     printf '    -filesize     [filesize in K]          default = 1420\n'
     printf '    -path         [new path]\n'
     printf '    -interactive\n'
+    printf '    -checksum\n'
     ;;
   */sewpart)
     printf '    -filename     [new filename]\n'

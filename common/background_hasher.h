@@ -1,0 +1,54 @@
+// A second thread that computes checksums of bytes that the run has read, so that hashing uses
+// the host's second processor while the run reads, copies or hashes on its own. Every system
+// call stays on the run's thread: this one only computes. Where no thread can be started, the
+// bytes are hashed at once, on the run's thread.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "checksum.h"
+
+class BackgroundHasher {
+ public:
+  // Size of each buffer that the run fills and hands over.
+  static constexpr size_t kBufferSize = 131072;
+
+  BackgroundHasher();
+  // Hashes what is still queued, then ends the thread.
+  ~BackgroundHasher();
+  BackgroundHasher(const BackgroundHasher&) = delete;
+  BackgroundHasher& operator=(const BackgroundHasher&) = delete;
+
+  // A buffer of kBufferSize bytes to fill, waiting while every buffer is queued.
+  char* free_buffer();
+  // Queues the first `count` bytes of `buffer` (from free_buffer) to be added to `first` and,
+  // when not null, to `second`. Nothing else may use those two until wait() has returned.
+  void add(char* buffer, size_t count, Sha256* first, Sha256* second);
+  // Waits until every queued piece has been added.
+  void wait();
+
+ private:
+  struct Piece {
+    char* buffer;
+    size_t count;
+    Sha256* first;
+    Sha256* second;
+  };
+  static void hash_piece(const Piece& piece);
+  void work();
+
+  std::vector<std::unique_ptr<char[]>> buffers_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<char*> free_;
+  std::deque<Piece> queued_;
+  bool hashing_ = false;  // the thread holds a piece
+  bool stopping_ = false;
+  std::thread thread_;  // not joinable when none could be started
+};

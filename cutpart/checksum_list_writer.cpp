@@ -1,0 +1,85 @@
+#include "checksum_list_writer.h"
+
+#include <cstring>
+
+#include "console.h"
+#include "run_messages.h"
+
+bool SplitChecksums::start(const std::string& source_path,
+                           const platform::FileIdentity& source_id) {
+  source_path_ = source_path;
+  source_ = platform::File::open_for_reading(source_path);
+  platform::FileIdentity id;
+  if (!source_.is_open() || !source_.identity(id) || !(id == source_id)) {
+    print_open_for_input_failed(source_path);
+    return false;
+  }
+  source_.advise_sequential_read();
+  hasher_.reset(new BackgroundHasher);
+  return true;
+}
+
+bool SplitChecksums::hash_part(const std::string& part_name, const std::string& header,
+                               int64_t data_size) {
+  parts_.emplace_back(new PartHash);
+  PartHash& part = *parts_.back();
+  part.name = part_name;
+  char* header_buffer = hasher_->free_buffer();
+  std::memcpy(header_buffer, header.data(), header.size());
+  hasher_->add(header_buffer, header.size(), &part.sha, nullptr);
+  for (int64_t left = data_size; left > 0;) {
+    const int64_t piece = left < static_cast<int64_t>(BackgroundHasher::kBufferSize)
+                              ? left
+                              : static_cast<int64_t>(BackgroundHasher::kBufferSize);
+    char* buffer = hasher_->free_buffer();
+    const int64_t got = source_.read(buffer, piece);
+    if (got != piece) {
+      hasher_->add(buffer, 0, &part.sha, nullptr);  // gives the buffer back
+      print_read_failed(source_path_);
+      return false;
+    }
+    source_sha_.add(buffer, static_cast<size_t>(got));
+    hasher_->add(buffer, static_cast<size_t>(got), &part.sha, nullptr);
+    left -= got;
+  }
+  return true;
+}
+
+bool SplitChecksums::finish_digests(std::vector<ListedFile>& parts, ListedFile& source) {
+  hasher_->wait();
+  bool computed = source_sha_.finish(source.digest);
+  for (const std::unique_ptr<PartHash>& part : parts_) {
+    parts.push_back({part->name, Digest{}});
+    computed = part->sha.finish(parts.back().digest) && computed;
+  }
+  if (!computed) {
+    print_err(
+        "Fatal error, the checksums of the parts could not be computed (the cryptographic "
+        "library failed); split the file again.\n");
+  }
+  return computed;
+}
+
+bool SplitChecksums::write_list(const std::string& list_path, const std::string& source_name) {
+  std::vector<ListedFile> parts;
+  ListedFile source{source_name, Digest{}};
+  if (!finish_digests(parts, source)) {
+    return false;
+  }
+  source_.close();
+  const std::string text = checksum_list_text(parts, source);
+  const std::string temporary_path = list_path + ".tmp";
+  platform::File list = platform::File::create_for_writing_not_through_a_link(temporary_path);
+  if (!list.is_open()) {
+    print_open_for_output_failed(temporary_path);
+    return false;
+  }
+  const int64_t length = static_cast<int64_t>(text.size());
+  const bool written = list.write(text.data(), length) == length;
+  if (!list.close() || !written || !platform::rename_over(temporary_path, list_path)) {
+    platform::remove_file(temporary_path);
+    print_write_failed(list_path);
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,215 @@
+#include "set_verification.h"
+
+#include <memory>
+#include <string_view>
+
+#include "background_hasher.h"
+#include "checksum_list.h"
+#include "console.h"
+#include "run_messages.h"
+
+namespace {
+
+// Reads the whole list, at most one byte beyond the longest a list may be. False when it
+// cannot be read.
+bool read_list_text(platform::File& list, std::string& text) {
+  std::unique_ptr<char[]> buffer(new char[kMaxChecksumListLength + 1]);
+  const int64_t got = list.read(buffer.get(), static_cast<int64_t>(kMaxChecksumListLength + 1));
+  if (got < 0) {
+    return false;
+  }
+  text.assign(buffer.get(), static_cast<size_t>(got));
+  return true;
+}
+
+void print_list_damaged(const std::string& list_path) {
+  print_err("Fatal error, the checksum list %s is damaged; copy it again from the set.\n",
+            list_path.c_str());
+}
+
+// What hashing one part came to.
+enum class PartHashing { done, read_failed, library_failed };
+
+// The state of one part being hashed: the file is read from its start, piece by piece.
+struct PartHash {
+  const PartToCheck* part = nullptr;
+  Sha256 sha;
+  bool started = false;
+  bool ended = false;
+  PartHashing result = PartHashing::done;
+  Digest digest{};
+};
+
+// Reads the next piece of the part into `buffer` (of `size` bytes). Returns the bytes read; 0
+// marks the part ended, -1 marks it failed.
+int64_t read_next_piece(PartHash& hash, char* buffer, size_t size) {
+  if (!hash.started) {
+    hash.started = true;
+    if (!hash.part->file->seek(0)) {
+      hash.result = PartHashing::read_failed;
+      hash.ended = true;
+      return -1;
+    }
+  }
+  const int64_t got = hash.part->file->read(buffer, static_cast<int64_t>(size));
+  if (got < 0) {
+    hash.result = PartHashing::read_failed;
+  }
+  hash.ended = got <= 0;
+  return got;
+}
+
+// Hashes the next piece of the part on this thread.
+void hash_next_piece_here(PartHash& hash, char* buffer) {
+  const int64_t got = read_next_piece(hash, buffer, BackgroundHasher::kBufferSize);
+  if (got > 0) {
+    hash.sha.add(buffer, static_cast<size_t>(got));
+  }
+}
+
+// Reads the next piece of the part and hands it to the second thread.
+void hash_next_piece_there(PartHash& hash, BackgroundHasher& hasher) {
+  char* buffer = hasher.free_buffer();
+  const int64_t got = read_next_piece(hash, buffer, BackgroundHasher::kBufferSize);
+  hasher.add(buffer, got > 0 ? static_cast<size_t>(got) : 0, &hash.sha, nullptr);
+}
+
+void finish_hash(PartHash& hash) {
+  if (hash.result == PartHashing::done && !hash.sha.finish(hash.digest)) {
+    hash.result = PartHashing::library_failed;
+  }
+}
+
+// Compares a hashed part with its line in the list.
+PartVerdict verdict_of(const SetChecksums& checksums, const PartHash& hash) {
+  switch (hash.result) {
+    case PartHashing::read_failed:
+      return PartVerdict::read_failed;
+    case PartHashing::library_failed:
+      return PartVerdict::library_failed;
+    case PartHashing::done:
+      break;
+  }
+  const ListEntry* listed = find_listed(checksums.entries, hash.part->name);
+  if (listed == nullptr) {
+    return PartVerdict::not_listed;
+  }
+  return listed->digest == hash.digest ? PartVerdict::matches : PartVerdict::differs;
+}
+
+}  // namespace
+
+bool load_set_checksums(const std::string& directory, const PartSetName& set,
+                        SetChecksums& checksums) {
+  checksums.path = directory + checksum_list_name(set);
+  platform::FileIdentity standing;
+  if (!platform::identity_of_path(checksums.path, standing)) {
+    checksums.found = false;
+    return true;
+  }
+  checksums.found = true;
+  platform::File list = platform::File::open_for_reading(checksums.path);
+  if (!list.is_open()) {
+    print_open_for_input_failed(checksums.path);
+    return false;
+  }
+  std::string text;
+  if (!read_list_text(list, text)) {
+    print_read_failed(checksums.path);
+    return false;
+  }
+  if (text.size() > kMaxChecksumListLength) {
+    print_list_damaged(checksums.path);
+    return false;
+  }
+  switch (read_checksum_list(text, checksums.entries)) {
+    case ChecksumListReading::ok:
+      return true;
+    case ChecksumListReading::not_ours:
+      print_err(
+          "Fatal error, %s is not a checksum list written by cutpart; move it away to use the "
+          "set without it.\n",
+          checksums.path.c_str());
+      return false;
+    case ChecksumListReading::damaged:
+      print_list_damaged(checksums.path);
+      return false;
+  }
+  return false;
+}
+
+PartVerdict check_part_checksum(const SetChecksums& checksums, const PartToCheck& part) {
+  std::unique_ptr<char[]> buffer(new char[BackgroundHasher::kBufferSize]);
+  PartHash hash;
+  hash.part = &part;
+  while (!hash.ended) {
+    hash_next_piece_here(hash, buffer.get());
+  }
+  finish_hash(hash);
+  return verdict_of(checksums, hash);
+}
+
+void print_part_refusal(const SetChecksums& checksums, const PartToCheck& part,
+                        PartVerdict verdict) {
+  switch (verdict) {
+    case PartVerdict::matches:
+      return;
+    case PartVerdict::not_listed:
+      print_err(
+          "Fatal error, part %s is not in the checksum list %s; copy the list again from the "
+          "set.\n",
+          part.path.c_str(), checksums.path.c_str());
+      return;
+    case PartVerdict::differs:
+      print_err(
+          "Fatal error, part %s does not match its checksum in %s; copy that part again from "
+          "the set.\n",
+          part.path.c_str(), checksums.path.c_str());
+      return;
+    case PartVerdict::read_failed:
+      print_read_failed(part.path);
+      return;
+    case PartVerdict::library_failed:
+      print_err(
+          "Fatal error, the checksum of %s could not be computed (the cryptographic library "
+          "failed); try again.\n",
+          part.path.c_str());
+      return;
+  }
+}
+
+bool parts_match_checksums(const SetChecksums& checksums, const std::vector<PartToCheck>& parts) {
+  std::vector<std::unique_ptr<PartHash>> hashes;
+  for (const PartToCheck& part : parts) {
+    hashes.emplace_back(new PartHash);
+    hashes.back()->part = &part;
+  }
+  // Two lanes: the parts at even places are hashed here, those at odd places on the second
+  // thread, a piece of each in turn, so that both processors hash while this thread reads.
+  {
+    BackgroundHasher hasher;
+    std::unique_ptr<char[]> buffer(new char[BackgroundHasher::kBufferSize]);
+    size_t here = 0;
+    size_t there = 1;
+    while (here < hashes.size() || there < hashes.size()) {
+      if (there < hashes.size()) {
+        hash_next_piece_there(*hashes[there], hasher);
+        there += hashes[there]->ended ? 2 : 0;
+      }
+      if (here < hashes.size()) {
+        hash_next_piece_here(*hashes[here], buffer.get());
+        here += hashes[here]->ended ? 2 : 0;
+      }
+    }
+    hasher.wait();
+  }
+  for (const std::unique_ptr<PartHash>& hash : hashes) {
+    finish_hash(*hash);
+    const PartVerdict verdict = verdict_of(checksums, *hash);
+    if (verdict != PartVerdict::matches) {
+      print_part_refusal(checksums, *hash->part, verdict);
+      return false;
+    }
+  }
+  return true;
+}
