@@ -1,9 +1,9 @@
 # bash completion for cutpart                                      -*- shell-script -*-
 #
-# cutpart [options] filename: -filesize K, -path directory, -interactive. An option may be
-# given as any leading part of its name of at least two characters (-f, -fi, ..., -filesize),
-# so a value is expected after any of those spellings. --help, -h, -? and --version are
-# offered only as the sole argument.
+# cutpart [options] filename: -filesize K, -path directory, -interactive, -checksum. An option
+# may be given as any leading part of its name of at least two characters (-f, -fi, ...,
+# -filesize), so a value is expected after any of those spellings. --help, -h, -? and
+# --version are offered only as the sole argument.
 
 # True when $1 is a spelling of option $2: a leading part of it, at least $3 characters long.
 _cutpart_spells() {
@@ -38,7 +38,7 @@ _cutpart() {
     return 0
   fi
   if [[ $cur == -* ]]; then
-    local options="-filesize -path -interactive"
+    local options="-filesize -path -interactive -checksum"
     ((COMP_CWORD == 1)) && options+=" --help -h -? --version"
     mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
     return 0

@@ -300,8 +300,19 @@ std::string info_line(const std::string& part_path, int64_t data_bytes) {
   return "    " + part_path + "..." + std::to_string(data_bytes) + " bytes\n";
 }
 
+std::string checksum_list_beside(const std::string& first_part_path) {
+  const size_t start = first_part_path.find_last_of("\\:/") + 1;  // 0 when there is none
+  const size_t stem_end = std::min(first_part_path.find('.', start), first_part_path.size());
+  const size_t base_end = stem_end >= start + 2 ? stem_end - 2 : start;
+  return first_part_path.substr(0, base_end) + ".sha256";
+}
+
 std::string info_report(const std::string& output_name, const std::vector<InfoLine>& parts) {
   std::string report = "\n\nInformation :\n\n    Output filename is " + output_name + "\n";
+  if (!parts.empty()) {
+    report += "    No checksum list " + checksum_list_beside(parts.front().part_path) +
+              ": the data of the parts are not checked\n";
+  }
   for (const InfoLine& part : parts) {
     report += info_line(part.part_path, part.data_bytes);
   }

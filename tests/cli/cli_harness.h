@@ -113,8 +113,11 @@ struct InfoLine {
   std::string part_path;
   int64_t data_bytes;
 };
-// The -info report naming `output_name`, up to the lines of `parts`.
+// The -info report of a set without a checksum list, naming `output_name`, up to the lines of
+// `parts` (which begin with part 01).
 std::string info_report(const std::string& output_name, const std::vector<InfoLine>& parts);
+// The path of the checksum list beside a first part: A\REPORT01.spt gives A\REPORT.sha256.
+std::string checksum_list_beside(const std::string& first_part_path);
 std::string info_line(const std::string& part_path, int64_t data_bytes);
 // The line that closes a complete -info report.
 std::string info_total(int64_t bytes, int files);

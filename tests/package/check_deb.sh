@@ -165,7 +165,7 @@ for program in cutpart sewpart; do
   fi
 done
 
-# The hardening lintian looks for, and the C++ runtime as the shared library.
+# The hardening lintian looks for, and the C++ runtime and libcrypto as shared libraries.
 for program in cutpart sewpart; do
   binary=$root/usr/bin/$program
   if report=$(hardening-check --nocfprotection "$binary" 2>&1); then
@@ -177,6 +177,11 @@ for program in cutpart sewpart; do
     pass "$program uses the shared C++ runtime"
   else
     fail "$program does not link libstdc++.so.6 (the runtime is linked in)"
+  fi
+  if readelf -d "$binary" | grep -q 'Shared library: \[libcrypto\.so\.3\]'; then
+    pass "$program uses the shared libcrypto"
+  else
+    fail "$program does not link libcrypto.so.3 (a copy of it is linked in)"
   fi
 done
 
@@ -289,7 +294,7 @@ check_completion() {
     fail "completion of '$*' offers '$actual', expected '$expected'"
   fi
 }
-check_completion "--help --version -? -filesize -h -interactive -path " cutpart -
+check_completion "--help --version -? -checksum -filesize -h -interactive -path " cutpart -
 check_completion "-filesize " cutpart -f
 check_completion "disk " cutpart -pa ""
 check_completion "" cutpart -fi ""
