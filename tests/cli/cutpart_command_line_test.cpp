@@ -57,6 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCommandLine{
             "OnlyOptionsWithValues", {"-f", "12", "-p", "out", "-in"}, kSourceRequired},
         RefusedCommandLine{"InteractiveSpelledOut", {"-interactive"}, kSourceRequired},
+        RefusedCommandLine{"OnlyChecksum", {"-c"}, kSourceRequired},
+        RefusedCommandLine{"NameBeforeChecksum", {"REPORT.TXT", "-checksum"}, ""},
         RefusedCommandLine{"NameNotLast", {"REPORT.TXT", "-i"}, ""},
         RefusedCommandLine{"NameBeforeFileSizeAndValue", {"REPORT.TXT", "-filesize", "1"}, ""},
         RefusedCommandLine{"NameBeforeLoneFileSize", {"REPORT.TXT", "-filesize"}, ""},
@@ -96,8 +98,8 @@ TEST_P(CutpartArgumentTakenAsFileName, IsOpenedAsTheSource) {
 
 INSTANTIATE_TEST_SUITE_P(Names, CutpartArgumentTakenAsFileName,
                          ::testing::Values("-", "-x", "-pathx", "-filesizes", "-interactives", "-P",
-                                           "-F", "-FILESIZE", "--", "-help", "--HELP", "--hel",
-                                           "-H", "-v", "--Version"),
+                                           "-F", "-FILESIZE", "-checksums", "-C", "--", "-help",
+                                           "--HELP", "--hel", "-H", "-v", "--Version"),
                          ReadableCaseName());
 
 // A missing file whose name looks like an option is still reported as a missing source.
