@@ -3,6 +3,9 @@
 #   cutpart -filesize 32767 FILE   against  split -b 33553408 FILE   (the same part size)
 #   sewpart FILE01.spt             against  cat of the same parts into one file
 #   sewpart -info FILE01.spt       (reads headers only)
+#   cutpart -checksum FILE         against  split -b, then sha256sum of the parts and FILE
+#   sewpart FILE01.spt, its set    against  sha256sum -c of the set's checksum list, and cat
+#     having a checksum list
 #   peak resident memory of each program and of `true`
 # on a generated file of 1 GiB and one of 64 MiB. The commands of a pair run alternately, one
 # run each, so that a change of the machine's state falls on both; the figures are medians.
@@ -147,8 +150,10 @@ info_times="$work/info"
 for mib in $sizes; do
   echo "== $mib MiB file"
   file_dir="$work/f$mib"
-  mkdir -p "$file_dir/cut" "$file_dir/join"
+  mkdir -p "$file_dir/cut" "$file_dir/join" "$file_dir/listed"
   make_source_and_set "$file_dir" "$mib" "$part_k"
+  (cd "$file_dir/listed" &&
+    "$cutpart" -filesize "$part_k" -checksum ../BENCH.BIN >/dev/null 2>&1 || true)
   parts=$(cd "$file_dir/set" && ls BENCH??.spt | tr '\n' ' ')
   label="$mib MiB"
 
@@ -163,6 +168,21 @@ for mib in $sizes; do
     "$sewpart ../set/BENCH01.spt" null \
     "cat $(for p in $parts; do printf '../set/%s ' "$p"; done)" ./CAT.BIN
 
+  echo "   cutpart -checksum against split -b and sha256sum"
+  compare "$label|cutpart -filesize $part_k -checksum|split -b, then sha256sum" "$file_dir/cut" \
+    "rm -f BENCH??.spt BENCH.sha256 x?? LIST" \
+    "$cutpart -filesize $part_k -checksum ../BENCH.BIN" null \
+    "sh -c 'split -b $part_bytes ../BENCH.BIN && sha256sum x?? ../BENCH.BIN >LIST'" null
+  echo "   sewpart of a set with its checksum list against sha256sum -c, and against cat"
+  compare "$label|sewpart BENCH01.spt, checked|sha256sum -c BENCH.sha256" "$file_dir/join" \
+    "rm -f BENCH.BIN" \
+    "$sewpart ../listed/BENCH01.spt" null \
+    "sh -c 'cd ../listed && sha256sum -c --ignore-missing BENCH.sha256'" null
+  compare "$label|sewpart BENCH01.spt, checked|cat BENCH??.spt > CAT.BIN" "$file_dir/join" \
+    "rm -f BENCH.BIN CAT.BIN" \
+    "$sewpart ../listed/BENCH01.spt" null \
+    "cat $(for p in $parts; do printf '../listed/%s ' "$p"; done)" ./CAT.BIN
+
   echo "   sewpart -info"
   (cd "$file_dir/join" && hyperfine -N --warmup 3 --runs $((runs * 3)) \
     --export-csv "$work/info.csv" --style none \
@@ -174,14 +194,48 @@ for mib in $sizes; do
   cut_rss=$(peak_kib "$file_dir/cut" "$cutpart" -filesize "$part_k" ../BENCH.BIN)
   split_rss=$(peak_kib "$file_dir/cut" split -b "$part_bytes" ../BENCH.BIN)
   (cd "$file_dir/cut" && rm -f BENCH??.spt x??)
+  cut_listed_rss=$(peak_kib "$file_dir/cut" "$cutpart" -filesize "$part_k" -checksum ../BENCH.BIN)
+  (cd "$file_dir/cut" && rm -f BENCH??.spt BENCH.sha256)
   join_rss=$(peak_kib "$file_dir/join" "$sewpart" ../set/BENCH01.spt)
+  join_listed_rss=$(peak_kib "$file_dir/join" "$sewpart" ../listed/BENCH01.spt)
   info_rss=$(peak_kib "$file_dir/join" "$sewpart" -info ../set/BENCH01.spt)
   true_rss=$(peak_kib "$file_dir/join" true)
-  echo "$label|$cut_rss|$split_rss|$join_rss|$info_rss|$true_rss" >>"$memory"
+  echo "$label|$cut_rss|$cut_listed_rss|$split_rss|$join_rss|$join_listed_rss|$info_rss|$true_rss" \
+    >>"$memory"
   rm -rf "$file_dir"
 done
 
 # --- the report -----------------------------------------------------------------------------
+
+# The wall ratio (ours / peer) of the comparison of this label and our command whose peer's
+# command begins with these words.
+wall_ratio() {
+  awk -F'|' -v l="$1" -v o="$2" -v p="$3" '$1 == l && $2 == o && index($3, p) == 1 &&
+    $4 == "wall" { if ($6 > 0) printf "%.2f", $5 / $6; found = 1 } END { if (!found) print "-" }' \
+    "$table"
+}
+
+# The targets of the checksum list against the measured wall ratios, file by file.
+targets() {
+  echo "Targets (wall, ours/peer):"
+  echo
+  echo "| file | comparison | target | measured |"
+  echo "|---|---|---:|---:|"
+  local mib label
+  for mib in $sizes; do
+    label="$mib MiB"
+    echo "| $label | checked join / sha256sum -c | 0.50 |" \
+      "$(wall_ratio "$label" "sewpart BENCH01.spt, checked" "sha256sum -c") |"
+    echo "| $label | checked join / cat | 1.80 |" \
+      "$(wall_ratio "$label" "sewpart BENCH01.spt, checked" "cat") |"
+    echo "| $label | cutpart -checksum / (split -b, then sha256sum) | 0.50 |" \
+      "$(wall_ratio "$label" "cutpart -filesize $part_k -checksum" "split -b, then") |"
+    echo "| $label | join without a list / cat | 0.95 |" \
+      "$(wall_ratio "$label" "sewpart BENCH01.spt" "cat") |"
+    echo "| $label | split without a list / split -b | 0.85 |" \
+      "$(wall_ratio "$label" "cutpart -filesize $part_k" "split -b $part_bytes") |"
+  done
+}
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 ms() { awk -v s="$1" 'BEGIN { printf "%.1f ms", s * 1000 }'; }
@@ -229,15 +283,19 @@ report() {
   echo
   echo "Peak resident memory (largest of 3 runs; \`true\` for the cost of any process):"
   echo
-  echo "| file | cutpart | split | sewpart | sewpart -info | true | largest of ours above true |"
-  echo "|---|---:|---:|---:|---:|---:|---:|"
-  local cut split join info_rss true_rss
-  while IFS='|' read -r label cut split join info_rss true_rss; do
+  echo "| file | cutpart | cutpart -checksum | split | sewpart | sewpart, checked" \
+    "| sewpart -info | true | largest of ours above true |"
+  echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|"
+  local cut cut_listed split join join_listed info_rss true_rss
+  while IFS='|' read -r label cut cut_listed split join join_listed info_rss true_rss; do
     local largest=$cut
-    for v in $join $info_rss; do [ "$v" -gt "$largest" ] && largest=$v; done
-    echo "| $label | $(mib_of "$cut") | $(mib_of "$split") | $(mib_of "$join")" \
-      "| $(mib_of "$info_rss") | $(mib_of "$true_rss") | $(mib_of $((largest - true_rss))) |"
+    for v in $cut_listed $join $join_listed $info_rss; do [ "$v" -gt "$largest" ] && largest=$v; done
+    echo "| $label | $(mib_of "$cut") | $(mib_of "$cut_listed") | $(mib_of "$split")" \
+      "| $(mib_of "$join") | $(mib_of "$join_listed") | $(mib_of "$info_rss")" \
+      "| $(mib_of "$true_rss") | $(mib_of $((largest - true_rss))) |"
   done <"$memory"
+  echo
+  targets
   echo
   echo "The study of the ways of moving a part's data, which chose the programs' copy, is"
   echo "\`bench/copy_ways.md\`."

@@ -79,6 +79,8 @@ const std::vector<CallFaults>& call_faults() {
       {"ftruncate", {"EIO", "EPERM"}},
       {"rename", {"EIO", "ENOSPC", "EACCES"}},
       {"splice", {"EIO", "ENOSPC", "EINVAL", "EINTR"}},
+      // The checksum list takes its place by a rename once it is written.
+      {"rename", {"EACCES", "ENOSPC", "EROFS"}},
   };
   return table;
 }
@@ -140,7 +142,8 @@ struct Scenario {
   std::vector<std::string> arguments;
   std::string answers;  // standard input
   Product product;
-  bool set_in_directories;  // the set lies in A/ (parts 01, 02) and B/ (part 03)
+  bool set_in_directories;          // the set lies in A/ (parts 01, 02) and B/ (part 03)
+  bool with_checksum_list = false;  // the set has its checksum list, SOURCE.sha256
 };
 
 const std::vector<std::string> kSetNames = {"SOURCE01.spt", "SOURCE02.spt", "SOURCE03.spt"};
@@ -165,7 +168,12 @@ Tree scenario_inputs(const Scenario& s, const std::string& work) {
   }
   const std::string maker = work + "/maker";
   materialize(maker, {{"SOURCE.DAT", source}});
-  run(cutpart_program(), {"-f", "100", "SOURCE.DAT"}, maker);
+  if (s.with_checksum_list) {
+    run(cutpart_program(), {"-f", "100", "-checksum", "SOURCE.DAT"}, maker);
+    inputs["SOURCE.sha256"] = read_whole_file(maker + "/SOURCE.sha256");
+  } else {
+    run(cutpart_program(), {"-f", "100", "SOURCE.DAT"}, maker);
+  }
   for (size_t i = 0; i < kSetNames.size(); ++i) {
     const std::string directory = !s.set_in_directories ? "" : i < 2 ? "A/" : "B/";
     inputs[directory + kSetNames[i]] = read_whole_file(maker + "/" + kSetNames[i]);
@@ -568,8 +576,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "A\n\nB\n",
                  Product::split,
                  true},
+        Scenario{"InteractiveJoin", false, {"-i", "A\\SOURCE01.spt"}, "\nB\n", Product::join, true},
+        Scenario{"ChecksumSplit",
+                 true,
+                 {"-f", "100", "-checksum", "SOURCE.DAT"},
+                 "",
+                 Product::split,
+                 false},
+        Scenario{"ChecksumJoin", false, {"SOURCE01.spt"}, "", Product::join, false, true},
         Scenario{
-            "InteractiveJoin", false, {"-i", "A\\SOURCE01.spt"}, "\nB\n", Product::join, true}),
+            "ChecksumInfo", false, {"-info", "SOURCE01.spt"}, "", Product::report, false, true}),
     CaseName());
 
 }  // namespace
