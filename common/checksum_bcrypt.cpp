@@ -1,6 +1,9 @@
 // The SHA-256 digest on Windows: the system's Cryptography API: Next Generation (BCrypt).
-#include <bcrypt.h>
+// bcrypt.h needs the types of windows.h before it.
+// clang-format off
 #include <windows.h>
+#include <bcrypt.h>
+// clang-format on
 
 #include "checksum.h"
 

@@ -161,6 +161,10 @@ bool is_regular_file(const std::string& path);
 // hosts the outcome of the last open is kept until the next one.
 bool open_failed_for_want_of_descriptors();
 
+// True when the host says that nothing stands at the path (no file, no link, no directory);
+// false when something does, or when the host cannot tell (a failure other than that).
+bool nothing_at_path(const std::string& path);
+
 // True when the host refuses or changes the names that Windows reserves or trims (device
 // names such as CON or NUL, a trailing dot or blank).
 bool names_follow_windows_rules();

@@ -478,6 +478,11 @@ bool open_failed_for_want_of_descriptors() {
   return last_open_lacked_descriptors;
 }
 
+bool nothing_at_path(const std::string& path) {
+  struct stat st;
+  return ::lstat(host_path(path).c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
 bool names_follow_windows_rules() {
   return false;
 }

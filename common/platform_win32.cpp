@@ -349,6 +349,14 @@ bool open_failed_for_want_of_descriptors() {
   return GetLastError() == ERROR_TOO_MANY_OPEN_FILES;
 }
 
+bool nothing_at_path(const std::string& path) {
+  if (GetFileAttributesW(system_path(path).c_str()) != INVALID_FILE_ATTRIBUTES) {
+    return false;
+  }
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
 bool names_follow_windows_rules() {
   return true;
 }

@@ -69,8 +69,14 @@ bool SplitChecksums::write_list(const std::string& list_path, const std::string&
   source_.close();
   const std::string text = checksum_list_text(parts, source);
   const std::string temporary_path = list_path + ".tmp";
+  const bool stood_there = !platform::nothing_at_path(temporary_path);
   platform::File list = platform::File::create_for_writing_not_through_a_link(temporary_path);
   if (!list.is_open()) {
+    // The host may have created the file before the open failed; one that stood there before
+    // is not ours to remove.
+    if (!stood_there) {
+      platform::remove_file(temporary_path);
+    }
     print_open_for_output_failed(temporary_path);
     return false;
   }

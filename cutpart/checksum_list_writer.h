@@ -40,7 +40,8 @@ class SplitChecksums {
 
   std::string source_path_;
   platform::File source_;
-  std::unique_ptr<BackgroundHasher> hasher_;
   std::vector<std::unique_ptr<PartHash>> parts_;
   Sha256 source_sha_;  // hashed on the run's thread, the parts on the second one
+  // Last, so that it is destroyed first: it finishes what it holds of the parts above.
+  std::unique_ptr<BackgroundHasher> hasher_;
 };

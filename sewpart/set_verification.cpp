@@ -102,13 +102,11 @@ PartVerdict verdict_of(const SetChecksums& checksums, const PartHash& hash) {
 bool load_set_checksums(const std::string& directory, const PartSetName& set,
                         SetChecksums& checksums) {
   checksums.path = directory + checksum_list_name(set);
-  platform::FileIdentity standing;
-  if (!platform::identity_of_path(checksums.path, standing)) {
-    checksums.found = false;
+  platform::File list = platform::File::open_for_reading(checksums.path);
+  checksums.found = list.is_open() || !platform::nothing_at_path(checksums.path);
+  if (!checksums.found) {
     return true;
   }
-  checksums.found = true;
-  platform::File list = platform::File::open_for_reading(checksums.path);
   if (!list.is_open()) {
     print_open_for_input_failed(checksums.path);
     return false;

@@ -18,7 +18,8 @@ struct SetChecksums {
 
 // Looks for the list beside part 01 (in `directory`) and reads it. No file there is no list.
 // Prints the refusal and returns false when a file stands there that cannot be used: it cannot
-// be opened or read, it is not a list that the splitter writes, or it is damaged.
+// be opened or read, it is not a list that the splitter writes, or it is damaged; or the host
+// cannot tell whether a file stands there.
 bool load_set_checksums(const std::string& directory, const PartSetName& set,
                         SetChecksums& checksums);
 

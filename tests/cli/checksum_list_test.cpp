@@ -419,6 +419,19 @@ TEST_F(ChecksumList, AListNameLinkedToAPartIsRefusedBeforeAnyPart) {
   EXPECT_FALSE(exists("LETTER01.spt"));
 }
 
+// A split that fails halfway writes no list: the parts hashed so far are let go with the run.
+TEST_F(ChecksumList, ASplitThatFailsHalfwayLeavesNoList) {
+  write_file("LETTER.DOC", letter_);
+  make_directory("LETTER02.spt");  // part 02 cannot be created
+
+  RunResult r = cutpart({"-checksum", "LETTER.DOC"});
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, console("Fatal error opening LETTER02.spt for output.\n"));
+  EXPECT_FALSE(exists("LETTER.sha256"));
+  EXPECT_FALSE(exists("LETTER.sha256.tmp"));
+}
+
 // The list takes its place by a rename once it is written; where it cannot, the split fails and
 // leaves no list, nor its temporary file.
 TEST_F(ChecksumList, AListThatCannotTakeItsPlaceFailsTheSplit) {

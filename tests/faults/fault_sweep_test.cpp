@@ -1,7 +1,8 @@
 // The fault-injection sweep: every system call that a run makes on files and consoles is made
 // to fail once, in turn, with each error that the call can really return, and the run is
-// checked against the failure rules. A split, a join, an -info report and an interactive split
-// and join each run once without faults (the reference), then under
+// checked against the failure rules. A split, a join, an -info report, an interactive split
+// and join, and a split, a join and an -info report with a checksum list each run once without
+// faults (the reference), then under
 //   strace -e inject=CALL:error=ERRNO:when=N
 // for every CALL of the table below and N from 1 until the injection no longer fires. The
 // calls that the dynamic loader makes before main are not the run's: counting starts at the
