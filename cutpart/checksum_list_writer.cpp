@@ -68,24 +68,24 @@ bool SplitChecksums::write_list(const std::string& list_path, const std::string&
   }
   source_.close();
   const std::string text = checksum_list_text(parts, source);
+  // A new file: one left by a killed run is never taken, and names itself in the message.
   const std::string temporary_path = list_path + ".tmp";
-  const bool stood_there = !platform::nothing_at_path(temporary_path);
-  platform::File list = platform::File::create_for_writing_not_through_a_link(temporary_path);
+  bool name_taken = false;
+  platform::File list = platform::File::create_new_for_writing(temporary_path, name_taken);
   if (!list.is_open()) {
-    // The host may have created the file before the open failed; one that stood there before
-    // is not ours to remove.
-    if (!stood_there) {
-      platform::remove_file(temporary_path);
-    }
     print_open_for_output_failed(temporary_path);
     return false;
   }
+  platform::remove_if_interrupted(temporary_path);
   const int64_t length = static_cast<int64_t>(text.size());
   const bool written = list.write(text.data(), length) == length;
-  if (!list.close() || !written || !platform::rename_over(temporary_path, list_path)) {
+  const bool in_place = list.close() && written && platform::rename_over(temporary_path, list_path);
+  if (!in_place) {
     platform::remove_file(temporary_path);
-    print_write_failed(list_path);
-    return false;
   }
-  return true;
+  platform::remove_if_interrupted("");
+  if (!in_place) {
+    print_write_failed(list_path);
+  }
+  return in_place;
 }

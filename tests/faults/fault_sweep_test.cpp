@@ -76,12 +76,11 @@ const std::vector<CallFaults>& call_faults() {
        {"EIO", "ENOSPC", "EXDEV", "EOPNOTSUPP", "EINTR"},
        "fstatfs:error=EIO:when=1+"},
       {"pipe2", {"EMFILE"}},
-      // A part is emptied only after its open is checked; the rebuilt file takes its name last.
+      // A part is emptied only after its open is checked; the rebuilt file and the checksum
+      // list take their names last.
       {"ftruncate", {"EIO", "EPERM"}},
       {"rename", {"EIO", "ENOSPC", "EACCES"}},
       {"splice", {"EIO", "ENOSPC", "EINVAL", "EINTR"}},
-      // The checksum list takes its place by a rename once it is written.
-      {"rename", {"EACCES", "ENOSPC", "EROFS"}},
   };
   return table;
 }
