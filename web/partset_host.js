@@ -1,0 +1,223 @@
+// Runs cutpart and sewpart, compiled to WebAssembly from the programs' own code, on files the
+// page holds. The run sees a folder of the files it is given; what it writes is not written
+// yet: the run leaves a list of steps (console text, the creation of a file, bytes of a header,
+// a slice of an input file, the close of a file) that the page then carries out, in that order,
+// with a writer of its choice. File data never pass through the module: a copy between two files
+// becomes a slice (File.slice()) of the input.
+"use strict";
+
+// The runs read only the start of a file (a header is at most 300 bytes): the page reads this
+// much of every file before a run, so that the run's reads need not wait.
+const PARTSET_START_BYTES = 4096;
+
+const PartsetModule = (() => {
+  let compiling = null;
+
+  function moduleBytes() {
+    const hex = PARTSET_MODULE_HEX;
+    const bytes = new Uint8Array(hex.length / 2);
+    for (let i = 0; i < bytes.length; i++) {
+      bytes[i] = parseInt(hex.substr(i * 2, 2), 16);
+    }
+    return bytes;
+  }
+
+  function compiled() {
+    if (!compiling) {
+      compiling = WebAssembly.compile(moduleBytes());
+    }
+    return compiling;
+  }
+
+  // A file as the page hands it to a run: its name, its Blob, and its first bytes.
+  async function describeFile(name, blob) {
+    const start = new Uint8Array(await blob.slice(0, PARTSET_START_BYTES).arrayBuffer());
+    return { name, blob, start };
+  }
+
+  // One run's files: the inputs under their names, the files it creates, and its steps.
+  class RunHost {
+    constructor(inputs) {
+      this.entries = new Map();
+      this.nextIdentity = 1;
+      for (const input of inputs) {
+        this.entries.set(input.name, {
+          name: input.name,
+          blob: input.blob,
+          start: input.start,
+          size: input.blob.size,
+          identity: input.identity || this.nextIdentity++,
+          output: null,
+        });
+      }
+      this.open = new Map();
+      this.nextHandle = 3;
+      this.steps = [];
+      this.outputs = [];
+      this.memory = null;
+      this.encoder = new TextEncoder();
+      this.decoder = new TextDecoder();
+    }
+
+    text(pointer, length) {
+      return this.decoder.decode(new Uint8Array(this.memory.buffer, pointer, length));
+    }
+
+    createOutput(name) {
+      const standing = this.entries.get(name);
+      const output = { number: this.outputs.length, name, size: 0 };
+      const entry = {
+        name,
+        blob: null,
+        start: new Uint8Array(0),
+        size: 0,
+        identity: standing ? standing.identity : this.nextIdentity++,
+        output,
+      };
+      this.entries.set(name, entry);
+      this.outputs.push(output);
+      this.steps.push({ create: output.number, name });
+      return entry;
+    }
+
+    imports() {
+      return {
+        open: (pointer, length, mode) => {
+          const name = this.text(pointer, length);
+          const entry = mode === 0 ? this.entries.get(name) : this.createOutput(name);
+          if (!entry) {
+            return -1;
+          }
+          const handle = this.nextHandle++;
+          this.open.set(handle, { entry, position: 0 });
+          return handle;
+        },
+        read: (handle, pointer, count) => {
+          const file = this.open.get(handle);
+          const entry = file.entry;
+          const wanted = Math.min(count, Math.max(0, entry.size - file.position));
+          if (file.position + wanted > entry.start.length) {
+            return -1;
+          }
+          const bytes = entry.start.subarray(file.position, file.position + wanted);
+          new Uint8Array(this.memory.buffer, pointer, wanted).set(bytes);
+          file.position += wanted;
+          return wanted;
+        },
+        write: (handle, pointer, count) => {
+          const file = this.open.get(handle);
+          const output = file.entry.output;
+          if (!output) {
+            return -1;
+          }
+          const bytes = new Uint8Array(this.memory.buffer, pointer, count).slice();
+          this.steps.push({ write: output.number, piece: bytes });
+          output.size += count;
+          file.entry.size = output.size;
+          file.position += count;
+          return count;
+        },
+        size: (handle) => this.open.get(handle).entry.size,
+        seek: (handle, offset) => {
+          this.open.get(handle).position = offset;
+          return 1;
+        },
+        copy: (from, to, count) => {
+          const source = this.open.get(from);
+          const target = this.open.get(to);
+          const output = target.entry.output;
+          if (!source.entry.blob || !output) {
+            return 0;
+          }
+          const moved = Math.min(count, Math.max(0, source.entry.size - source.position));
+          const piece = source.entry.blob.slice(source.position, source.position + moved);
+          this.steps.push({ write: output.number, piece });
+          source.position += moved;
+          output.size += moved;
+          target.entry.size = output.size;
+          target.position += moved;
+          return moved;
+        },
+        close: (handle) => {
+          const file = this.open.get(handle);
+          this.open.delete(handle);
+          if (file && file.entry.output) {
+            this.steps.push({ close: file.entry.output.number });
+          }
+          return 1;
+        },
+        identity: (handle) => this.open.get(handle).entry.identity,
+        identity_of_path: (pointer, length) => {
+          const entry = this.entries.get(this.text(pointer, length));
+          return entry ? entry.identity : -1;
+        },
+        console: (stream, pointer, length) => {
+          this.steps.push({ stream: stream === 1 ? "output" : "error", text: this.text(pointer, length) });
+          return 1;
+        },
+      };
+    }
+  }
+
+  // What the C library of the module asks of WASI: the runs use none of it (no standard input).
+  const wasiStubs = {
+    fd_close: () => 8,
+    fd_fdstat_get: () => 8,
+    fd_read: () => 8,
+    fd_seek: () => 8,
+    fd_write: () => 8,
+  };
+
+  function passArguments(instance, host, argumentList) {
+    const bytes = host.encoder.encode(argumentList.join("\0"));
+    const block = instance.exports.web_block(bytes.length + 1);
+    new Uint8Array(instance.exports.memory.buffer, block, bytes.length).set(bytes);
+    return { block, length: bytes.length };
+  }
+
+  // Runs "cutpart" or "sewpart" with `argumentList` (without the program name) on `inputs`
+  // (from describeFile). Returns the exit status, the steps, the files created and the text
+  // the run printed, each with its stream.
+  async function run(program, argumentList, inputs) {
+    const host = new RunHost(inputs);
+    const instance = await WebAssembly.instantiate(await compiled(), {
+      partset_host: host.imports(),
+      wasi_snapshot_preview1: wasiStubs,
+    });
+    host.memory = instance.exports.memory;
+    instance.exports._initialize();
+    const args = passArguments(instance, host, [program, ...argumentList]);
+    const run = program === "cutpart" ? instance.exports.web_cutpart : instance.exports.web_sewpart;
+    const status = run(args.block, args.length);
+    const printed = host.steps.filter((step) => step.text !== undefined);
+    return { status, steps: host.steps, outputs: host.outputs, printed };
+  }
+
+  // A plain call of one of the module's format routines on some bytes.
+  async function withBytes(bytes, call) {
+    const host = new RunHost([]);
+    const instance = await WebAssembly.instantiate(await compiled(), {
+      partset_host: host.imports(),
+      wasi_snapshot_preview1: wasiStubs,
+    });
+    host.memory = instance.exports.memory;
+    instance.exports._initialize();
+    const block = instance.exports.web_block(bytes.length + 1);
+    new Uint8Array(instance.exports.memory.buffer, block, bytes.length).set(bytes);
+    return call(instance.exports, block, bytes.length);
+  }
+
+  // The part count that `start` announces when it begins with a first-part header, else 0.
+  function firstPartCount(start) {
+    return withBytes(start, (exports, block, length) => exports.web_first_part_count(block, length));
+  }
+
+  // The smallest -filesize (in K) that cuts a file of this size and name into one set; 0 when
+  // none does.
+  function smallestFileSize(size, name) {
+    return withBytes(new TextEncoder().encode(name), (exports, block, length) =>
+      exports.web_smallest_file_size(size, block, length));
+  }
+
+  return { describeFile, run, firstPartCount, smallestFileSize };
+})();
