@@ -22,6 +22,7 @@ const PartsetJoiner = (() => {
   // Takes the files of a drop or a pick: the parts, and any checksum list among them.
   async function takeFiles(files) {
     const runId = ++state.runId;
+    resetResult();
     const parts = files.filter((file) => !isChecksumList(file)).sort(byName);
     state.checksumLists = files.filter(isChecksumList);
     state.inputs = await Promise.all(parts.map((file) => PartsetModule.describeFile(file.name, file)));
@@ -65,6 +66,7 @@ const PartsetJoiner = (() => {
   function resetResult() {
     state.plan = null;
     $("join-set").hidden = false;
+    $("join-verdict").hidden = true;
     $("join-actions").hidden = true;
     $("join-transcript").hidden = true;
     $("join-done").hidden = true;

@@ -1,0 +1,108 @@
+// Starts Debian's Chromium or Firefox ESR headless through puppeteer-core (Chromium over the
+// DevTools protocol, Firefox over WebDriver BiDi) and opens the page from disk, as a user who
+// double-clicks index.html would. Helpers put files into the page as a drop or through the file
+// chooser, and take back what the page wrote.
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { pathToFileURL } from "node:url";
+import puppeteer from "../../web/node_modules/puppeteer-core/lib/puppeteer/puppeteer-core.js";
+
+export const BROWSERS = (process.env.PARTSET_WEB_BROWSERS || "chromium firefox").split(/\s+/).filter(Boolean);
+
+export const PAGE = resolve(process.env.PARTSET_PAGE || "build-web/page", "index.html");
+export const BIN = resolve(process.env.PARTSET_BIN || "build/bin");
+
+const CHROMIUM_FLAGS = [
+  "--no-sandbox",
+  "--disable-gpu",
+  "--disable-quic",
+  "--no-first-run",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
+];
+
+// A browser with an empty profile on disk (a private profile would keep the page's private
+// folder in memory), and a folder for its downloads; close() removes both.
+export async function startBrowser(name) {
+  const profile = mkdtempSync(join(tmpdir(), `partset-${name}-`));
+  const downloads = join(profile, "downloads");
+  const common = { headless: true, userDataDir: profile, downloadBehavior: { policy: "allow", downloadPath: downloads } };
+  const browser = name === "firefox"
+    ? await puppeteer.launch({
+      ...common,
+      browser: "firefox",
+      executablePath: process.env.PARTSET_FIREFOX || "/usr/bin/firefox-esr",
+      extraPrefsFirefox: { "browser.download.dir": downloads, "browser.download.folderList": 2 },
+    })
+    : await puppeteer.launch({
+      ...common,
+      executablePath: process.env.PARTSET_CHROMIUM || "/usr/bin/chromium",
+      args: CHROMIUM_FLAGS,
+    });
+  return {
+    browser,
+    downloads,
+    async close() {
+      await browser.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+// The page, opened from disk. Errors of its scripts and any request it makes are collected:
+// the page must make none beyond its own files.
+export async function openPage(browser) {
+  const page = await browser.newPage();
+  page.scriptErrors = [];
+  page.on("pageerror", (error) => page.scriptErrors.push(error.message));
+  await page.goto(pathToFileURL(PAGE).href);
+  return page;
+}
+
+// Files into the page as a drop on `zone`, each { name, bytes }.
+export async function dropFiles(page, zone, files) {
+  const encoded = files.map((file) => ({ name: file.name, base64: Buffer.from(file.bytes).toString("base64") }));
+  await page.evaluate((zoneSelector, list) => {
+    const transfer = new DataTransfer();
+    for (const file of list) {
+      const bytes = Uint8Array.from(atob(file.base64), (c) => c.charCodeAt(0));
+      transfer.items.add(new File([bytes], file.name));
+    }
+    const zoneElement = document.querySelector(zoneSelector);
+    zoneElement.dispatchEvent(new DragEvent("dragover", { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    zoneElement.dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, zone, encoded);
+}
+
+// Files into the page through the file chooser `input`, by their paths on disk.
+export async function chooseFiles(page, input, paths) {
+  const element = await page.$(input);
+  await element.uploadFile(...paths);
+}
+
+// Waits until the element shows (a verdict after a run), and gives its class and text.
+export async function shown(page, selector) {
+  await page.waitForFunction((s) => !document.querySelector(s).hidden, { timeout: 30000 }, selector);
+  return page.$eval(selector, (element) => ({ kind: element.className, text: element.textContent }));
+}
+
+// The files the page wrote last in `half` (PartsetJoiner or PartsetCutter): name and bytes.
+export async function writtenFiles(page, half) {
+  const files = await page.evaluate(async (halfName) => {
+    const halves = { PartsetJoiner, PartsetCutter };
+    const written = halves[halfName].lastWritten || [];
+    const result = [];
+    for (const file of written) {
+      const bytes = new Uint8Array(await file.blob.arrayBuffer());
+      let binary = "";
+      for (let i = 0; i < bytes.length; i += 0x8000) {
+        binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+      }
+      result.push({ name: file.name, base64: btoa(binary) });
+    }
+    return result;
+  }, half);
+  return files.map((file) => ({ name: file.name, bytes: Buffer.from(file.base64, "base64") }));
+}
