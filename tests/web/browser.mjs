@@ -2,9 +2,10 @@
 // DevTools protocol, Firefox over WebDriver BiDi) and opens the page from disk, as a user who
 // double-clicks index.html would. Helpers put files into the page as a drop or through the file
 // chooser, and take back what the page wrote.
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { createServer } from "node:http";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
+import { basename, dirname, join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
 import puppeteer from "../../web/node_modules/puppeteer-core/lib/puppeteer/puppeteer-core.js";
 
@@ -51,13 +52,43 @@ export async function startBrowser(name) {
   };
 }
 
-// The page, opened from disk. Errors of its scripts and any request it makes are collected:
-// the page must make none beyond its own files.
-export async function openPage(browser) {
+const CONTENT_TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css" };
+
+// Serves the page's folder on the loopback interface, as a static host would; gives its URL.
+// Chromium keeps no private folder for a page opened from disk: the tests of the picked file,
+// which stand in for the picker with a file of that folder, use the served page.
+export async function servePage() {
+  const folder = dirname(PAGE);
+  const server = createServer((request, response) => {
+    const name = basename(new URL(request.url, "http://localhost").pathname) || "index.html";
+    try {
+      const body = readFileSync(join(folder, name));
+      response.writeHead(200, { "content-type": CONTENT_TYPES[name.slice(name.lastIndexOf("."))] || "application/octet-stream" });
+      response.end(body);
+    } catch {
+      response.writeHead(404);
+      response.end();
+    }
+  });
+  await new Promise((done) => server.listen(0, "127.0.0.1", done));
+  return { url: `http://127.0.0.1:${server.address().port}/index.html`, close: () => server.close() };
+}
+
+// The page, opened from disk (or from `url`). Errors of its scripts are collected, and so is
+// every request that leaves the page's own folder (none may).
+export async function openPage(browser, url = pathToFileURL(PAGE).href) {
   const page = await browser.newPage();
   page.scriptErrors = [];
+  page.foreignRequests = [];
+  const home = url.slice(0, url.lastIndexOf("/") + 1);
   page.on("pageerror", (error) => page.scriptErrors.push(error.message));
-  await page.goto(pathToFileURL(PAGE).href);
+  page.on("request", (request) => {
+    const target = request.url();
+    if (!target.startsWith(home) && !target.startsWith("blob:") && !target.startsWith("data:")) {
+      page.foreignRequests.push(target);
+    }
+  });
+  await page.goto(url);
   return page;
 }
 

@@ -69,6 +69,7 @@ for (const browserName of BROWSERS) {
     });
     after(async () => {
       assert.deepEqual(page.scriptErrors, []);
+      assert.deepEqual(page.foreignRequests, []);
       await browser.close();
     });
 
