@@ -49,6 +49,7 @@ const PartsetCutter = (() => {
 
   // Runs cutpart, then writes its parts with `writer` when it cut the file.
   async function cut(writer) {
+    state.lastWritten = [];
     const transcript = $("cut-transcript");
     transcript.textContent = "";
     transcript.hidden = false;

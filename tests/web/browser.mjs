@@ -7,6 +7,8 @@ import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { basename, dirname, join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
+import assert from "node:assert/strict";
+import { after, before } from "node:test";
 import puppeteer from "../../web/node_modules/puppeteer-core/lib/puppeteer/puppeteer-core.js";
 
 export const BROWSERS = (process.env.PARTSET_WEB_BROWSERS || "chromium firefox").split(/\s+/).filter(Boolean);
@@ -136,4 +138,28 @@ export async function writtenFiles(page, half) {
     return result;
   }, half);
   return files.map((file) => ({ name: file.name, bytes: Buffer.from(file.base64, "base64") }));
+}
+
+// For the tests of one describe block: a browser started before them with the page open (from
+// disk, or served when `served`), and closed after them, when the page must have met no script
+// error and made no request outside its folder. `session.page` is the page.
+export function pageSession(browserName, { served = false, section = null } = {}) {
+  const session = {};
+  before(async () => {
+    session.browser = await startBrowser(browserName);
+    session.server = served ? await servePage() : null;
+    session.page = await openPage(session.browser.browser, session.server ? session.server.url : undefined);
+    if (section) {
+      await session.page.click(section);
+    }
+  });
+  after(async () => {
+    assert.deepEqual(session.page.scriptErrors, []);
+    assert.deepEqual(session.page.foreignRequests, []);
+    await session.browser.close();
+    if (session.server) {
+      session.server.close();
+    }
+  });
+  return session;
 }

@@ -2,9 +2,9 @@
 // same -info report, and every refusal of a damaged set in the joiner's own words, before
 // anything is written.
 import assert from "node:assert/strict";
-import { after, before, describe, it } from "node:test";
+import { describe, it } from "node:test";
 import { join } from "node:path";
-import { BROWSERS, chooseFiles, dropFiles, openPage, shown, startBrowser, writtenFiles } from "./browser.mjs";
+import { BROWSERS, pageSession, chooseFiles, dropFiles, shown, writtenFiles } from "./browser.mjs";
 import { cutSet, folderWith, run, sampleBytes } from "./programs.mjs";
 
 const REFUSED_PREFIX = "The set cannot be rebuilt: ";
@@ -61,17 +61,7 @@ async function dropAndExamine(page, parts) {
 
 for (const browserName of BROWSERS) {
   describe(`rebuild in ${browserName}`, () => {
-    let browser;
-    let page;
-    before(async () => {
-      browser = await startBrowser(browserName);
-      page = await openPage(browser.browser);
-    });
-    after(async () => {
-      assert.deepEqual(page.scriptErrors, []);
-      assert.deepEqual(page.foreignRequests, []);
-      await browser.close();
-    });
+    const session = pageSession(browserName);
 
     const goodSets = [
       { label: "LETTER.DOC in three parts, dropped in reverse order", name: "LETTER.DOC", size: 30000, args: [], order: "reverse" },
@@ -81,6 +71,7 @@ for (const browserName of BROWSERS) {
     ];
     for (const set of goodSets) {
       it(`rebuilds ${set.label} byte for byte as sewpart does`, async () => {
+        const page = session.page;
         const { folder, parts, source } = cutSet(set.name, set.size, set.args);
         const cli = run(folder, "sewpart", ["-info", parts[0].name]);
         if (set.order === "pick") {
@@ -112,6 +103,7 @@ for (const browserName of BROWSERS) {
 
     for (const damaged of damagedSets()) {
       it(`refuses ${damaged.label} in the joiner's words, before writing`, async () => {
+        const page = session.page;
         const folder = folderWith(damaged.parts);
         const firstPart = damaged.parts.map((part) => part.name).sort()[0];
         const cli = joinerVerdict(folder, firstPart);

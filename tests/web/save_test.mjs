@@ -2,10 +2,10 @@
 // picker of the part files. A headless browser cannot answer a picker: the tests hand the page
 // a file of its private folder where the picker would give one, with the bytes they choose.
 import assert from "node:assert/strict";
-import { after, before, describe, it } from "node:test";
+import { describe, it } from "node:test";
 import { join } from "node:path";
 import { writeFileSync } from "node:fs";
-import { BROWSERS, chooseFiles, dropFiles, openPage, servePage, shown, startBrowser, writtenFiles } from "./browser.mjs";
+import { BROWSERS, pageSession, chooseFiles, dropFiles, shown, writtenFiles } from "./browser.mjs";
 import { cutSet, run } from "./programs.mjs";
 
 // Makes the page's save picker give a file named `name` of the private folder, holding `bytes`.
@@ -35,23 +35,11 @@ async function savedBytes(page, name) {
 
 for (const browserName of BROWSERS) {
   describe(`picked files and folders in ${browserName}`, () => {
-    let browser;
-    let page;
-    let server;
-    before(async () => {
-      browser = await startBrowser(browserName);
-      server = await servePage();
-      page = await openPage(browser.browser, server.url);
-    });
-    after(async () => {
-      assert.deepEqual(page.scriptErrors, []);
-      assert.deepEqual(page.foreignRequests, []);
-      await browser.close();
-      server.close();
-    });
+    const session = pageSession(browserName, { served: true });
 
     // Firefox's WebDriver BiDi cannot put a folder into a file chooser.
     it("rebuilds the parts of a picked folder", { skip: browserName === "firefox" }, async () => {
+      const page = session.page;
       const { folder, source } = cutSet("ARCHIVE.ZIP", 50000);
       await chooseFiles(page, "#join-folder", [folder]);
       assert.match((await shown(page, "#join-verdict")).kind, /\bgood\b/);
@@ -63,6 +51,7 @@ for (const browserName of BROWSERS) {
     });
 
     it("offers the save picker only where the browser has one", async () => {
+      const page = session.page;
       const hasPicker = await page.evaluate(() => typeof window.showSaveFilePicker === "function");
       const { parts } = cutSet("LETTER.DOC", 30000);
       await dropFiles(page, "#join-drop", parts);
@@ -76,6 +65,7 @@ for (const browserName of BROWSERS) {
     }
 
     it("writes the rebuilt file into the picked file", async () => {
+      const page = session.page;
       const { parts, source } = cutSet("LETTER.DOC", 30000);
       await dropFiles(page, "#join-drop", parts);
       await shown(page, "#join-verdict");
@@ -92,6 +82,7 @@ for (const browserName of BROWSERS) {
     ];
     for (const target of refusedTargets) {
       it(`refuses ${target.label} as the file to save into, in the joiner's words`, async () => {
+        const page = session.page;
         const { folder, parts } = cutSet("LETTER.DOC", 30000);
         await dropFiles(page, "#join-drop", parts);
         await shown(page, "#join-verdict");
