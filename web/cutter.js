@@ -68,7 +68,8 @@ const PartsetCutter = (() => {
     try {
       const written = await PartsetWriters.carryOut(result, writer, show);
       state.lastWritten = written;
-      PartsetView.showVerdict($("cut-done"), "good", `Cut into ${written.length} parts: ${written.map((part) => part.name).join(", ")}.`);
+      PartsetView.showVerdict($("cut-done"), "good",
+        `Cut into ${written.length} parts, ${written[0].name} to ${written[written.length - 1].name}.`);
       return written;
     } catch (error) {
       PartsetView.appendText(transcript, "error", `Fatal error while writing ${error.fileName}\n`);
