@@ -34,6 +34,10 @@ if(WIN32)
     install(FILES ${PARTSET_MAN_PAGES} DESTINATION .)
   endif()
 
+  if(PARTSET_PAGE_BUILT)
+    install(DIRECTORY ${CMAKE_BINARY_DIR}/page/ DESTINATION page)
+  endif()
+
   set(CPACK_PACKAGE_NAME cutpart)
   set(CPACK_PACKAGE_VENDOR "The cutpart developers")
   set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "cut a file into numbered parts and join them back")
@@ -43,6 +47,9 @@ if(WIN32)
 else()
   install(TARGETS cutpart sewpart RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${PARTSET_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  if(PARTSET_PAGE_BUILT)
+    install(DIRECTORY ${CMAKE_BINARY_DIR}/page/ DESTINATION ${CMAKE_INSTALL_DATADIR}/cutpart/page)
+  endif()
   # bash-completion loads completions/<command> when the command is first completed.
   foreach(program cutpart sewpart)
     install(FILES ${PROJECT_SOURCE_DIR}/completion/${program}.bash

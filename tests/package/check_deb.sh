@@ -113,10 +113,16 @@ check_field Description '^cut a file into numbered parts'
 
 root=$work/root
 dpkg -x "$deb" "$root"
+# The browser page: the page's own files and the module the build embeds in a script.
+page_files() {
+  (cd "$source_dir/web" && ls -- *.html *.css *.js; echo partset_module.js) | LC_ALL=C sort |
+    sed "s|^|$1/|"
+}
 expected_files='./usr/bin/cutpart
 ./usr/bin/sewpart
 ./usr/share/bash-completion/completions/cutpart
 ./usr/share/bash-completion/completions/sewpart
+$(page_files ./usr/share/cutpart/page)
 ./usr/share/doc/cutpart/changelog.Debian.gz
 ./usr/share/doc/cutpart/copyright
 ./usr/share/lintian/overrides/cutpart

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Windows archive from a cross build (default build-win) and checks that it holds
-# both programs, a text copy of both manual pages and the licence.
+# both programs, a text copy of both manual pages, the licence and the browser page (page\).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build-win}
@@ -8,7 +8,9 @@ rm -rf "$build/package"
 (cd "$build" && cpack -B package >/dev/null)
 zip=$(ls "$build"/package/*.zip)
 listing=$(python3 -c 'import sys, zipfile; print("\n".join(sorted(n.split("/", 1)[1] for n in zipfile.ZipFile(sys.argv[1]).namelist() if not n.endswith("/"))))' "$zip")
-expected=$'LICENSE.txt\ncutpart.exe\ncutpart.txt\nsewpart.exe\nsewpart.txt'
+page_files=$(cd web && ls -- *.html *.css *.js; echo partset_module.js)
+expected=$( (printf '%s\n' LICENSE.txt cutpart.exe cutpart.txt sewpart.exe sewpart.txt
+             sed 's|^|page/|' <<<"$page_files") | LC_ALL=C sort)
 if [ "$listing" != "$expected" ]; then
   printf 'FAIL: %s holds:\n%s\nexpected:\n%s\n' "$zip" "$listing" "$expected"
   exit 1
@@ -20,4 +22,4 @@ for page in cutpart sewpart; do
     exit 1
   fi
 done
-echo "ok: $zip holds cutpart.exe, sewpart.exe, both pages as text and LICENSE.txt"
+echo "ok: $zip holds cutpart.exe, sewpart.exe, both pages as text, LICENSE.txt and the browser page"
