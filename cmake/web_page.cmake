@@ -24,8 +24,12 @@ endif()
 
 if(PARTSET_PAGE_BUILT)
   include(ExternalProject)
+  # The host's compiler and linker flags (a package build's hardening) are for the programs:
+  # the wasm32 build starts without them.
   ExternalProject_Add(web_page
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
+    CMAKE_COMMAND ${CMAKE_COMMAND} -E env --unset=CFLAGS --unset=CXXFLAGS --unset=CPPFLAGS
+                  --unset=LDFLAGS ${CMAKE_COMMAND}
     BINARY_DIR ${CMAKE_BINARY_DIR}/web
     CMAKE_ARGS --toolchain ${PROJECT_SOURCE_DIR}/cmake/wasm32-wasi.cmake -DPARTSET_BUILD_TESTS=OFF
                -DCMAKE_BUILD_TYPE=Release
