@@ -122,7 +122,7 @@ expected_files='./usr/bin/cutpart
 ./usr/bin/sewpart
 ./usr/share/bash-completion/completions/cutpart
 ./usr/share/bash-completion/completions/sewpart
-$(page_files ./usr/share/cutpart/page)
+'"$(page_files ./usr/share/cutpart/page)"'
 ./usr/share/doc/cutpart/changelog.Debian.gz
 ./usr/share/doc/cutpart/copyright
 ./usr/share/lintian/overrides/cutpart
