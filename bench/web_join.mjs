@@ -10,7 +10,7 @@ import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } 
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { performance } from "node:perf_hooks";
-import { BIN, BROWSERS, chooseFiles, openPage, shown, startBrowser } from "../tests/web/browser.mjs";
+import { BIN, BROWSERS, chooseFiles, openPage, servePage, shown, startBrowser } from "../tests/web/browser.mjs";
 
 const sizeMiB = Number(process.argv[2] || 1024);
 const work = mkdtempSync(join(tmpdir(), "partset-web-bench-"));
@@ -71,27 +71,63 @@ async function waitForDownload(folder, name, size) {
   }
 }
 
+// Samples the resident memory of the browser's processes until stop() gives the peak.
+function memorySampler(pid) {
+  const idle = treeResident(pid);
+  let peak = idle;
+  const timer = setInterval(() => { peak = Math.max(peak, treeResident(pid)); }, 100);
+  return { idle, stop() { clearInterval(timer); return peak; } };
+}
+
+// Chromium's "Save as…": the page writes through createWritable into the file the picker gives;
+// a file of the private storage (on disk, in the profile) stands in for the picker's.
+async function benchSaveAs(parts, size) {
+  const browser = await startBrowser("chromium");
+  const server = await servePage();
+  const page = await openPage(browser.browser, server.url);
+  await chooseFiles(page, "#join-files", parts);
+  await shown(page, "#join-verdict");
+  await page.evaluate(async () => {
+    const root = await navigator.storage.getDirectory();
+    const handle = await root.getFileHandle("SAVED.BIN", { create: true });
+    PartsetJoiner.pickSaveTarget = async () => handle;
+  });
+  await sleep(1000);
+  const memory = memorySampler(browser.browser.process().pid);
+  const start = performance.now();
+  await page.click("#join-save");
+  await shown(page, "#join-done");
+  const seconds = (performance.now() - start) / 1000;
+  const peak = memory.stop();
+  const verdict = await page.$eval("#join-done", (e) => e.textContent);
+  const saved = await page.evaluate(async () =>
+    (await (await (await navigator.storage.getDirectory()).getFileHandle("SAVED.BIN")).getFile()).size);
+  if (saved !== size) {
+    throw new Error(`the saved file holds ${saved} bytes`);
+  }
+  await browser.close();
+  server.close();
+  return { seconds, overIdleMiB: (peak - memory.idle) / 1048576, verdict };
+}
+
 async function benchBrowser(name, parts, size) {
   const browser = await startBrowser(name);
   const page = await openPage(browser.browser);
   await chooseFiles(page, "#join-files", parts);
   await shown(page, "#join-verdict");
   await sleep(1000);
-  const pid = browser.browser.process().pid;
-  const idle = treeResident(pid);
-  let peak = idle;
-  const sampler = setInterval(() => { peak = Math.max(peak, treeResident(pid)); }, 100);
+  const memory = memorySampler(browser.browser.process().pid);
   const start = performance.now();
   await page.click("#join-download");
   await shown(page, "#join-done");
   const written = (performance.now() - start) / 1000;
   await waitForDownload(browser.downloads, "BIG.BIN", size);
   const seconds = (performance.now() - start) / 1000;
-  clearInterval(sampler);
+  const peak = memory.stop();
   const verdict = await page.$eval("#join-done", (e) => e.textContent);
   execFileSync("cmp", [reference, join(browser.downloads, "BIG.BIN")]);
   await browser.close();
-  return { seconds, written, overIdleMiB: (peak - idle) / 1048576, idleMiB: idle / 1048576, verdict };
+  return { seconds, written, overIdleMiB: (peak - memory.idle) / 1048576, idleMiB: memory.idle / 1048576, verdict };
 }
 
 makeSet();
@@ -101,6 +137,12 @@ const cli = timeSewpart();
 const reference = join(work, "REFERENCE.BIN");
 execFileSync("mv", [join(work, "BIG.BIN"), reference]);
 console.log(`set: ${sizeMiB} MiB in ${parts.length} parts; sewpart: ${cli.toFixed(2)} s (best of 3)`);
+if (BROWSERS.includes("chromium")) {
+  const result = await benchSaveAs(parts, size);
+  console.log(`chromium, "Save as…" (createWritable into a file of the private storage, on disk): ` +
+    `${result.seconds.toFixed(2)} s (${(result.seconds / cli).toFixed(1)}x sewpart), ` +
+    `${result.overIdleMiB.toFixed(0)} MiB over the idle page; ${result.verdict}`);
+}
 for (const name of BROWSERS) {
   const result = await benchBrowser(name, parts, size);
   console.log(`${name}: ${result.seconds.toFixed(2)} s to the file on disk (${(result.seconds / cli).toFixed(1)}x sewpart; ` +
