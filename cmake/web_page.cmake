@@ -2,12 +2,20 @@
 # (cmake/wasm32-wasi.cmake), a nested build with that toolchain makes the page in
 # ${CMAKE_BINARY_DIR}/page, and the install step puts it beside the programs (the Debian package
 # in /usr/share/cutpart/page, the Windows archive in page\). PARTSET_PAGE=AUTO builds it when the
-# toolchain is found, ON requires it, OFF leaves it out.
+# toolchain is found, for the builds that install it (the host's and Windows'; not the other
+# CPUs', the sanitizers' or the fuzzers'), ON requires it, OFF leaves it out.
 set(PARTSET_PAGE AUTO CACHE STRING "Build the browser page: AUTO, ON or OFF")
 set_property(CACHE PARTSET_PAGE PROPERTY STRINGS AUTO ON OFF)
 
 set(PARTSET_PAGE_BUILT OFF)
-if(NOT PARTSET_PAGE STREQUAL "OFF")
+set(partset_page_wanted ON)
+if(PARTSET_PAGE STREQUAL "OFF")
+  set(partset_page_wanted OFF)
+elseif(PARTSET_PAGE STREQUAL "AUTO" AND
+       ((CMAKE_CROSSCOMPILING AND NOT WIN32) OR PARTSET_SANITIZE OR PARTSET_FUZZ))
+  set(partset_page_wanted OFF)
+endif()
+if(partset_page_wanted)
   find_program(PARTSET_WASM_CLANG NAMES clang++-19 clang++)
   find_file(PARTSET_WASM_LIBCXX libc++.a PATHS /usr/lib/llvm-19/lib/wasm32-wasi /usr/lib/wasm32-wasi
             NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
