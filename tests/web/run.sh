@@ -8,7 +8,7 @@ cd "$(dirname "$0")/../.."
 
 host_build=${PARTSET_HOST_BUILD:-build}
 if [ ! -x "$host_build/bin/sewpart" ] || [ ! -x "$host_build/bin/cutpart" ]; then
-  cmake -S . -B "$host_build" -DPARTSET_BUILD_TESTS=OFF >/dev/null
+  cmake -S . -B "$host_build" >/dev/null
   cmake --build "$host_build" -j2 --target cutpart sewpart >/dev/null
 fi
 
