@@ -34,6 +34,7 @@ for (const browserName of BROWSERS) {
       { label: "a file without an extension", name: "ARCHIVES", size: 20000, sizeK: 12 },
       { label: "the file whose data fill one part more than a plain division", name: "LETTER.DOC", size: 24539, sizeK: 12 },
       { label: "a long name at 2 K", name: "LONGNAME.TAR.GZ", size: 150000, sizeK: 2 },
+      { label: "a name in UTF-8, cut to six bytes at a character's start", name: "RÉSUMÉ.TXT", size: 30000, sizeK: 12 },
     ];
     for (const cut of cuts) {
       it(`cuts ${cut.label} into the parts cutpart writes, byte for byte`, async () => {

@@ -101,6 +101,46 @@ for (const browserName of BROWSERS) {
       });
     }
 
+    it("asks which set to rebuild when the files hold two, and rebuilds the one chosen", async () => {
+      const page = session.page;
+      const letter = cutSet("LETTER.DOC", 30000).parts;
+      const report = cutSet("REPORT.TXT", 40000, [], 5);
+      await dropFiles(page, "#join-drop", [...report.parts, ...letter]);
+      await shown(page, "#join-verdict");
+      assert.equal(await page.$eval("#join-choice-line", (e) => e.hidden), false);
+      assert.deepEqual(await page.$$eval("#join-choice option", (options) => options.map((o) => o.value)),
+        ["LETTER01.spt", "REPORT01.spt"]);
+      await page.select("#join-choice", "REPORT01.spt");
+      await page.waitForFunction(() =>
+        document.getElementById("join-report").textContent.includes("Output filename is REPORT.TXT") &&
+        !document.getElementById("join-verdict").hidden);
+      await page.click("#join-download");
+      assert.match((await shown(page, "#join-done")).kind, /\bgood\b/);
+      const written = await writtenFiles(page, "PartsetJoiner");
+      assert.equal(written[0].name, "REPORT.TXT");
+      assert.ok(written[0].bytes.equals(report.source));
+    });
+
+    it("rebuilds under the name typed, as -filename, a set whose stored name is refused", async () => {
+      const page = session.page;
+      const data = sampleBytes(20000, 9);
+      const parts = handMadeSet("EVIL", "EV\x1bIL.DOC", data);
+      await dropFiles(page, "#join-drop", parts);
+      assert.match((await shown(page, "#join-verdict")).kind, /\brefused\b/);
+      await page.type("#join-filename", "SAFE.DOC");
+      await page.$eval("#join-filename", (e) => e.dispatchEvent(new Event("change")));
+      await page.waitForFunction(() => document.getElementById("join-verdict").className.includes("good"));
+      const folder = folderWith(parts);
+      const cli = run(folder, "sewpart", ["-info", "-filename", "SAFE.DOC", "EVIL01.spt"]);
+      assert.equal(await page.$eval("#join-report", (e) => e.textContent), cli.stdout);
+      await page.click("#join-download");
+      assert.match((await shown(page, "#join-done")).kind, /\bgood\b/);
+      const written = await writtenFiles(page, "PartsetJoiner");
+      assert.equal(written[0].name, "SAFE.DOC");
+      assert.ok(written[0].bytes.equals(data));
+      await page.$eval("#join-filename", (e) => { e.value = ""; });
+    });
+
     for (const damaged of damagedSets()) {
       it(`refuses ${damaged.label} in the joiner's words, before writing`, async () => {
         const page = session.page;

@@ -12,7 +12,7 @@ export function freshFolder() {
 
 // Runs `program` (cutpart or sewpart) in `folder`; gives status, standard output and error.
 export function run(folder, program, args) {
-  const done = spawnSync(join(BIN, program), args, { cwd: folder, encoding: "latin1" });
+  const done = spawnSync(join(BIN, program), args, { cwd: folder, encoding: "utf8" });
   return { status: done.status, stdout: done.stdout, stderr: done.stderr };
 }
 
