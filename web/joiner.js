@@ -155,13 +155,24 @@ const PartsetJoiner = (() => {
     await rebuild(plan, new PartsetWriters.PickedWriter({ fileHandle: handle }));
   }
 
-  function start() {
-    PartsetView.acceptDrops($("join-drop"), takeFiles);
-    for (const id of ["join-files", "join-folder"]) {
-      $(id).addEventListener("change", (event) => takeFiles([...event.target.files]));
+  // Runs `step`, and shows what went wrong when a file could not be read (it was moved or
+  // removed since it was picked) or the page itself failed.
+  async function shownIfItFails(step) {
+    try {
+      await step();
+    } catch (error) {
+      PartsetView.showVerdict($("join-verdict"), "refused", `The page could not go on: ${error.message}`);
     }
-    $("join-choice").addEventListener("change", examine);
-    $("join-filename").addEventListener("change", examine);
+  }
+
+  function start() {
+    const take = (files) => shownIfItFails(() => takeFiles(files));
+    PartsetView.acceptDrops($("join-drop"), take);
+    for (const id of ["join-files", "join-folder"]) {
+      $(id).addEventListener("change", (event) => take([...event.target.files]));
+    }
+    $("join-choice").addEventListener("change", () => shownIfItFails(examine));
+    $("join-filename").addEventListener("change", () => shownIfItFails(examine));
     $("join-download").addEventListener("click", download);
     $("join-save").addEventListener("click", saveAs);
   }

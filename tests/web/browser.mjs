@@ -2,7 +2,7 @@
 // DevTools protocol, Firefox over WebDriver BiDi) and opens the page from disk, as a user who
 // double-clicks index.html would. Helpers put files into the page as a drop or through the file
 // chooser, and take back what the page wrote.
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { basename, dirname, join, resolve } from "node:path";
@@ -162,4 +162,18 @@ export function pageSession(browserName, { served = false, section = null } = {}
     }
   });
   return session;
+}
+
+// The bytes of the download `name` once the browser has written all `size` of them into its
+// downloads folder.
+export async function downloaded(browser, name, size) {
+  const path = join(browser.downloads, name);
+  for (let waited = 0; waited < 30000; waited += 50) {
+    if (existsSync(path) && statSync(path).size === size &&
+        !readdirSync(browser.downloads).some((file) => /\.(crdownload|part)$/.test(file))) {
+      return readFileSync(path);
+    }
+    await new Promise((done) => setTimeout(done, 50));
+  }
+  throw new Error(`no download ${name} of ${size} bytes in ${browser.downloads}`);
 }

@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { describe, it } from "node:test";
 import { join } from "node:path";
-import { BROWSERS, pageSession, chooseFiles, dropFiles, shown, writtenFiles } from "./browser.mjs";
+import { BROWSERS, pageSession, chooseFiles, downloaded, dropFiles, shown, writtenFiles } from "./browser.mjs";
 import { cutSet, folderWith, run, sampleBytes } from "./programs.mjs";
 
 const REFUSED_PREFIX = "The set cannot be rebuilt: ";
@@ -98,6 +98,10 @@ for (const browserName of BROWSERS) {
         assert.equal(transcript, rebuilt.stdout + rebuilt.stderr);
         assert.equal(await page.$eval("#join-progress-text", (e) => e.textContent),
           `${set.size.toLocaleString("en-US")} of ${set.size.toLocaleString("en-US")} bytes written`);
+        if (set === goodSets[0]) {
+          const saved = await downloaded(session.browser, set.name, set.size);
+          assert.ok(saved.equals(source), "the download differs from the source");
+        }
       });
     }
 
