@@ -168,6 +168,17 @@ const PartsetModule = (() => {
     fd_write: () => 8,
   };
 
+  // A fresh instance of the module for one call, its memory known to `host`.
+  async function instantiate(host) {
+    const instance = await WebAssembly.instantiate(await compiled(), {
+      partset_host: host.imports(),
+      wasi_snapshot_preview1: wasiStubs,
+    });
+    host.memory = instance.exports.memory;
+    instance.exports._initialize();
+    return instance;
+  }
+
   function passArguments(instance, host, argumentList) {
     const bytes = host.encoder.encode(argumentList.join("\0"));
     const block = instance.exports.web_block(bytes.length + 1);
@@ -180,12 +191,7 @@ const PartsetModule = (() => {
   // the run printed, each with its stream.
   async function run(program, argumentList, inputs) {
     const host = new RunHost(inputs);
-    const instance = await WebAssembly.instantiate(await compiled(), {
-      partset_host: host.imports(),
-      wasi_snapshot_preview1: wasiStubs,
-    });
-    host.memory = instance.exports.memory;
-    instance.exports._initialize();
+    const instance = await instantiate(host);
     const args = passArguments(instance, host, [program, ...argumentList]);
     const run = program === "cutpart" ? instance.exports.web_cutpart : instance.exports.web_sewpart;
     const status = run(args.block, args.length);
@@ -196,12 +202,7 @@ const PartsetModule = (() => {
   // A plain call of one of the module's format routines on some bytes.
   async function withBytes(bytes, call) {
     const host = new RunHost([]);
-    const instance = await WebAssembly.instantiate(await compiled(), {
-      partset_host: host.imports(),
-      wasi_snapshot_preview1: wasiStubs,
-    });
-    host.memory = instance.exports.memory;
-    instance.exports._initialize();
+    const instance = await instantiate(host);
     const block = instance.exports.web_block(bytes.length + 1);
     new Uint8Array(instance.exports.memory.buffer, block, bytes.length).set(bytes);
     return call(instance.exports, block, bytes.length);
