@@ -172,8 +172,8 @@ bool write_console(ConsoleStream stream, const std::string& text) {
 }
 
 bool identity_of_path(const std::string& path, FileIdentity& id) {
-  return identity_from_number(
-      host_identity_of_path(path.data(), static_cast<int32_t>(path.size())), id);
+  return identity_from_number(host_identity_of_path(path.data(), static_cast<int32_t>(path.size())),
+                              id);
 }
 
 // The page's output is never standard output.
