@@ -5,26 +5,21 @@
 
 const PartsetJoiner = (() => {
   const $ = (id) => document.getElementById(id);
-  const state = { inputs: [], checksumLists: [], firstParts: [], plan: null, runId: 0 };
+  const state = { inputs: [], firstParts: [], plan: null, runId: 0 };
 
   // The save picker; the tests put a writable file of their own in its place, since a headless
   // browser cannot answer the picker.
   let pickSaveTarget = (suggestedName) => window.showSaveFilePicker({ suggestedName });
 
-  function isChecksumList(file) {
-    return /\.sha256$/i.test(file.name);
-  }
-
   function byName(a, b) {
     return a.name < b.name ? -1 : a.name > b.name ? 1 : 0;
   }
 
-  // Takes the files of a drop or a pick: the parts, and any checksum list among them.
+  // Takes the files of a drop or a pick.
   async function takeFiles(files) {
     const runId = ++state.runId;
     resetResult();
-    const parts = files.filter((file) => !isChecksumList(file)).sort(byName);
-    state.checksumLists = files.filter(isChecksumList);
+    const parts = [...files].sort(byName);
     state.inputs = await Promise.all(parts.map((file) => PartsetModule.describeFile(file.name, file)));
     state.firstParts = [];
     for (const input of state.inputs) {
@@ -70,7 +65,6 @@ const PartsetJoiner = (() => {
     $("join-actions").hidden = true;
     $("join-transcript").hidden = true;
     $("join-done").hidden = true;
-    $("join-verify").hidden = true;
     PartsetView.hideProgress($("join-progress-line"));
   }
 
@@ -95,14 +89,6 @@ const PartsetJoiner = (() => {
     const output = plan.outputs[0];
     PartsetView.showVerdict($("join-verdict"), "good",
       `Every part is in place and every header checks: the set rebuilds ${output.name} (${PartsetView.bytesText(output.size)} bytes).`);
-    if (state.checksumLists.length > 0 && typeof PartsetVerifier !== "undefined") {
-      const verified = await PartsetVerifier.verify(state.checksumLists, state.inputs, $("join-checksums"));
-      $("join-verify").hidden = false;
-      if (!verified) {
-        PartsetView.showVerdict($("join-verdict"), "refused", "A part is damaged: its checksum does not match the list. Copy it again from the set.");
-        return;
-      }
-    }
     $("join-save").hidden = typeof window.showSaveFilePicker !== "function";
     $("join-actions").hidden = false;
   }
