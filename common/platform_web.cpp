@@ -15,13 +15,23 @@
 extern "C" {
 // What a run opens a file for.
 enum HostOpenMode : int32_t {
-  host_open_read = 0,
-  host_open_create = 1,
-  host_open_create_part = 2,
-  host_open_create_not_through_a_link = 3,
+  host_open_read = 0,                     // an existing file
+  host_open_part_without_truncating = 1,  // an existing file, or a new one
+  host_open_existing_for_writing = 2,     // an existing file only
+  host_open_new = 3,                      // a new file only
 };
-// A file number, or -1 when the file cannot be opened that way.
+// What host_open answers besides a file number, and -1 (refused).
+constexpr int32_t host_open_no_such_file = -2;  // for host_open_existing_for_writing
+constexpr int32_t host_open_name_taken = -2;    // for host_open_new
+// A file number, or one of the answers above.
 PARTSET_HOST(open) int32_t host_open(const char* path, int32_t path_length, int32_t mode);
+// 1 when the file was emptied.
+PARTSET_HOST(truncate) int32_t host_truncate(int32_t file);
+// 1 when the file `from` took the place of `to`.
+PARTSET_HOST(rename)
+int32_t host_rename(const char* from, int32_t from_length, const char* to, int32_t to_length);
+// 1 when the file was removed.
+PARTSET_HOST(remove) int32_t host_remove(const char* path, int32_t length);
 // Bytes read at the file's position (which moves past them), or -1.
 PARTSET_HOST(read) double host_read(int32_t file, char* buffer, double count);
 // Bytes stored at the file's position (which moves past them), fewer on a failure.
@@ -50,8 +60,13 @@ int32_t file_of(intptr_t handle) {
   return static_cast<int32_t>(handle);
 }
 
-intptr_t open_on_host(const std::string& path, HostOpenMode mode) {
+int32_t open_on_host(const std::string& path, HostOpenMode mode) {
   return host_open(path.data(), static_cast<int32_t>(path.size()), mode);
+}
+
+// A file number of host_open, or -1 (not open) for any other answer.
+intptr_t handle_of(int32_t answer) {
+  return answer >= 0 ? answer : -1;
 }
 
 bool identity_from_number(double number, FileIdentity& id) {
@@ -93,23 +108,47 @@ void File::take_from(File& other) {
 }
 
 File File::open_for_reading(const std::string& path) {
-  return File(open_on_host(path, host_open_read));
+  return File(handle_of(open_on_host(path, host_open_read)));
 }
 
-File File::create_for_writing(const std::string& path) {
-  return File(open_on_host(path, host_open_create));
+File File::open_part_for_writing_without_truncating(const std::string& path) {
+  return File(handle_of(open_on_host(path, host_open_part_without_truncating)));
 }
 
-File File::create_part_for_writing(const std::string& path) {
-  return File(open_on_host(path, host_open_create_part));
+// The page's files hold no links: both kinds of open are the same.
+File File::open_existing_for_writing(const std::string& path, Links, bool& absent) {
+  const int32_t answer = open_on_host(path, host_open_existing_for_writing);
+  absent = answer == host_open_no_such_file;
+  return File(handle_of(answer));
 }
 
-File File::create_for_writing_not_through_a_link(const std::string& path) {
-  return File(open_on_host(path, host_open_create_not_through_a_link));
+File File::create_new_for_writing(const std::string& path, bool& name_taken) {
+  const int32_t answer = open_on_host(path, host_open_new);
+  name_taken = answer == host_open_name_taken;
+  return File(handle_of(answer));
+}
+
+// The page has no standard output to write data to (names_standard_output names none).
+File File::standard_output() {
+  return File();
 }
 
 bool File::is_open() const {
   return handle_ != -1;
+}
+
+// Every file of the page is a regular file.
+bool File::is_regular_file() const {
+  return is_open();
+}
+
+bool File::truncate() {
+  return is_open() && host_truncate(file_of(handle_)) == 1;
+}
+
+// The page's files have no permission bits.
+bool File::take_permissions_of(const File&) {
+  return true;
 }
 
 int64_t File::read(char* buffer, int64_t count) {
@@ -180,6 +219,27 @@ bool identity_of_path(const std::string& path, FileIdentity& id) {
 bool identity_of_standard_output(FileIdentity&) {
   return false;
 }
+
+bool names_standard_output(const std::string&) {
+  return false;
+}
+
+// The page's files hold no links: a file is replaced where it stands.
+std::string replacement_target(const std::string& path) {
+  return path;
+}
+
+bool rename_over(const std::string& from, const std::string& to) {
+  return host_rename(from.data(), static_cast<int32_t>(from.size()), to.data(),
+                     static_cast<int32_t>(to.size())) == 1;
+}
+
+bool remove_file(const std::string& path) {
+  return host_remove(path.data(), static_cast<int32_t>(path.size())) == 1;
+}
+
+// A page that is closed ends its run at once and writes nothing: nothing stays behind.
+void remove_if_interrupted(const std::string&) {}
 
 // The page's files are files: no link stands among them.
 bool is_symbolic_link(const std::string&) {

@@ -13,6 +13,14 @@ const PARTSET_START_BYTES = 4096;
 const PartsetModule = (() => {
   let compiling = null;
 
+  // How a run opens a file, and what the page answers besides a file number (the platform
+  // layer of the page, common/platform_web.cpp, has the same).
+  const OPEN_READ = 0;
+  const OPEN_EXISTING_FOR_WRITING = 2;
+  const OPEN_NEW = 3;
+  const NO_SUCH_FILE = -2;
+  const NAME_TAKEN = -2;
+
   function moduleBytes() {
     const hex = PARTSET_MODULE_HEX;
     const bytes = new Uint8Array(hex.length / 2);
@@ -84,14 +92,45 @@ const PartsetModule = (() => {
       return {
         open: (pointer, length, mode) => {
           const name = this.text(pointer, length);
-          const entry = mode === 0 ? this.entries.get(name) : this.createOutput(name);
-          if (!entry) {
-            return -1;
+          const standing = this.entries.get(name);
+          if ((mode === OPEN_READ || mode === OPEN_EXISTING_FOR_WRITING) && !standing) {
+            return mode === OPEN_READ ? -1 : NO_SUCH_FILE;
           }
+          if (mode === OPEN_NEW && standing) {
+            return NAME_TAKEN;
+          }
+          const entry = standing || this.createOutput(name);
           const handle = this.nextHandle++;
           this.open.set(handle, { entry, position: 0 });
           return handle;
         },
+        // Empties a file: one the run created (still empty) or one of the page's files, which
+        // then becomes a file the run writes, under the same identity.
+        truncate: (handle) => {
+          const file = this.open.get(handle);
+          if (!file.entry.output) {
+            const identity = file.entry.identity;
+            file.entry = this.createOutput(file.entry.name);
+            file.entry.identity = identity;
+          }
+          return file.entry.size === 0 ? 1 : 0;
+        },
+        rename: (fromPointer, fromLength, toPointer, toLength) => {
+          const from = this.text(fromPointer, fromLength);
+          const to = this.text(toPointer, toLength);
+          const entry = this.entries.get(from);
+          if (!entry) {
+            return 0;
+          }
+          this.entries.delete(from);
+          entry.name = to;
+          if (entry.output) {
+            entry.output.name = to;
+          }
+          this.entries.set(to, entry);
+          return 1;
+        },
+        remove: (pointer, length) => (this.entries.delete(this.text(pointer, length)) ? 1 : 0),
         read: (handle, pointer, count) => {
           const file = this.open.get(handle);
           const entry = file.entry;
@@ -159,20 +198,32 @@ const PartsetModule = (() => {
     }
   }
 
-  // What the C library of the module asks of WASI: the runs use none of it (no standard input).
-  const wasiStubs = {
-    fd_close: () => 8,
-    fd_fdstat_get: () => 8,
-    fd_read: () => 8,
-    fd_seek: () => 8,
-    fd_write: () => 8,
-  };
+  // What the C library of the module asks of WASI: no file of its own (the runs use the page's
+  // files and no standard input), the time and random bytes (the joiner's temporary name).
+  const EBADF = 8;
+  function wasiImports(host) {
+    return {
+      fd_close: () => EBADF,
+      fd_fdstat_get: () => EBADF,
+      fd_read: () => EBADF,
+      fd_seek: () => EBADF,
+      fd_write: () => EBADF,
+      clock_time_get: (clock, precision, pointer) => {
+        new DataView(host.memory.buffer).setBigUint64(pointer, BigInt(Date.now()) * 1000000n, true);
+        return 0;
+      },
+      random_get: (pointer, length) => {
+        crypto.getRandomValues(new Uint8Array(host.memory.buffer, pointer, length));
+        return 0;
+      },
+    };
+  }
 
   // A fresh instance of the module for one call, its memory known to `host`.
   async function instantiate(host) {
     const instance = await WebAssembly.instantiate(await compiled(), {
       partset_host: host.imports(),
-      wasi_snapshot_preview1: wasiStubs,
+      wasi_snapshot_preview1: wasiImports(host),
     });
     host.memory = instance.exports.memory;
     instance.exports._initialize();
@@ -195,6 +246,13 @@ const PartsetModule = (() => {
     const args = passArguments(instance, host, [program, ...argumentList]);
     const run = program === "cutpart" ? instance.exports.web_cutpart : instance.exports.web_sewpart;
     const status = run(args.block, args.length);
+    // A file is written under the name it has at the end of the run (the joiner writes under a
+    // temporary name and renames it).
+    for (const step of host.steps) {
+      if (step.create !== undefined) {
+        step.name = host.outputs[step.create].name;
+      }
+    }
     const printed = host.steps.filter((step) => step.text !== undefined);
     return { status, steps: host.steps, outputs: host.outputs, printed };
   }
