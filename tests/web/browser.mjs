@@ -84,6 +84,12 @@ export async function openPage(browser, url = pathToFileURL(PAGE).href) {
   page.foreignRequests = [];
   const home = url.slice(0, url.lastIndexOf("/") + 1);
   page.on("pageerror", (error) => page.scriptErrors.push(error.message));
+  // A request the page's policy refuses shows as an error on the console.
+  page.on("console", (message) => {
+    if (message.type() === "error") {
+      page.scriptErrors.push(message.text());
+    }
+  });
   page.on("request", (request) => {
     const target = request.url();
     if (!target.startsWith(home) && !target.startsWith("blob:") && !target.startsWith("data:")) {
