@@ -5,6 +5,7 @@
 // moves the slice itself (File.slice()), after the run, in the order the run gave.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform.h"
 
@@ -205,7 +206,7 @@ bool prepare_process() {
   return true;
 }
 
-bool write_console(ConsoleStream stream, const std::string& text) {
+bool write_console(ConsoleStream stream, std::string_view text) {
   const int32_t number = stream == ConsoleStream::output ? 1 : 2;
   return host_console(number, text.data(), static_cast<int32_t>(text.size())) == 1;
 }
@@ -236,6 +237,11 @@ bool rename_over(const std::string& from, const std::string& to) {
 
 bool remove_file(const std::string& path) {
   return host_remove(path.data(), static_cast<int32_t>(path.size())) == 1;
+}
+
+// The page holds no count of open files that could run out.
+bool open_failed_for_want_of_descriptors() {
+  return false;
 }
 
 // A page that is closed ends its run at once and writes nothing: nothing stays behind.
