@@ -20,6 +20,7 @@ enum HostOpenMode : int32_t {
   host_open_part_without_truncating = 1,  // an existing file, or a new one
   host_open_existing_for_writing = 2,     // an existing file only
   host_open_new = 3,                      // a new file only
+  host_open_for_rewriting = 4,            // an existing file, written over in place
 };
 // What host_open answers besides a file number, and -1 (refused).
 constexpr int32_t host_open_no_such_file = -2;  // for host_open_existing_for_writing
@@ -35,7 +36,8 @@ int32_t host_rename(const char* from, int32_t from_length, const char* to, int32
 PARTSET_HOST(remove) int32_t host_remove(const char* path, int32_t length);
 // Bytes read at the file's position (which moves past them), or -1.
 PARTSET_HOST(read) double host_read(int32_t file, char* buffer, double count);
-// Bytes stored at the file's position (which moves past them), fewer on a failure.
+// Bytes stored at the file's position (which moves past them), fewer on a failure; bytes
+// written before the end of the file take the place of those there.
 PARTSET_HOST(write) double host_write(int32_t file, const char* buffer, double count);
 // Size in bytes, or -1.
 PARTSET_HOST(size) double host_size(int32_t file);
@@ -127,6 +129,10 @@ File File::create_new_for_writing(const std::string& path, bool& name_taken) {
   const int32_t answer = open_on_host(path, host_open_new);
   name_taken = answer == host_open_name_taken;
   return File(handle_of(answer));
+}
+
+File File::open_for_rewriting(const std::string& path) {
+  return File(handle_of(open_on_host(path, host_open_for_rewriting)));
 }
 
 // The page has no standard output to write data to (names_standard_output names none).

@@ -18,6 +18,7 @@ const PartsetModule = (() => {
   const OPEN_READ = 0;
   const OPEN_EXISTING_FOR_WRITING = 2;
   const OPEN_NEW = 3;
+  const OPEN_FOR_REWRITING = 4;
   const NO_SUCH_FILE = -2;
   const NAME_TAKEN = -2;
 
@@ -73,7 +74,7 @@ const PartsetModule = (() => {
 
     createOutput(name) {
       const standing = this.entries.get(name);
-      const output = { number: this.outputs.length, name, size: 0 };
+      const output = { number: this.outputs.length, name, size: 0, pieces: [] };
       const entry = {
         name,
         blob: null,
@@ -88,6 +89,28 @@ const PartsetModule = (() => {
       return entry;
     }
 
+    // Adds a piece (bytes, or a slice of an input) at the end of a file the run writes.
+    append(output, piece) {
+      const step = { write: output.number, piece, start: output.size };
+      this.steps.push(step);
+      output.pieces.push(step);
+      output.size += piece instanceof Blob ? piece.size : piece.length;
+    }
+
+    // Writes bytes over those a file already holds (the splitter's count field in part 01):
+    // the bytes the run wrote there itself are changed where they wait to be written. Gives the
+    // bytes written, or -1 where they would fall outside them.
+    writeOver(output, file, bytes) {
+      const step = output.pieces.find((piece) => !(piece.piece instanceof Blob) &&
+        piece.start <= file.position && file.position + bytes.length <= piece.start + piece.piece.length);
+      if (!step) {
+        return -1;
+      }
+      step.piece.set(bytes, file.position - step.start);
+      file.position += bytes.length;
+      return bytes.length;
+    }
+
     imports() {
       return {
         open: (pointer, length, mode) => {
@@ -95,6 +118,9 @@ const PartsetModule = (() => {
           const standing = this.entries.get(name);
           if ((mode === OPEN_READ || mode === OPEN_EXISTING_FOR_WRITING) && !standing) {
             return mode === OPEN_READ ? -1 : NO_SUCH_FILE;
+          }
+          if (mode === OPEN_FOR_REWRITING && !(standing && standing.output)) {
+            return -1;
           }
           if (mode === OPEN_NEW && standing) {
             return NAME_TAKEN;
@@ -150,8 +176,10 @@ const PartsetModule = (() => {
             return -1;
           }
           const bytes = new Uint8Array(this.memory.buffer, pointer, count).slice();
-          this.steps.push({ write: output.number, piece: bytes });
-          output.size += count;
+          if (file.position < output.size) {
+            return this.writeOver(output, file, bytes);
+          }
+          this.append(output, bytes);
           file.entry.size = output.size;
           file.position += count;
           return count;
@@ -169,10 +197,8 @@ const PartsetModule = (() => {
             return 0;
           }
           const moved = Math.min(count, Math.max(0, source.entry.size - source.position));
-          const piece = source.entry.blob.slice(source.position, source.position + moved);
-          this.steps.push({ write: output.number, piece });
+          this.append(output, source.entry.blob.slice(source.position, source.position + moved));
           source.position += moved;
-          output.size += moved;
           target.entry.size = output.size;
           target.position += moved;
           return moved;
@@ -180,7 +206,9 @@ const PartsetModule = (() => {
         close: (handle) => {
           const file = this.open.get(handle);
           this.open.delete(handle);
-          if (file && file.entry.output) {
+          // A file opened again to write over its bytes (part 01's count) is written once.
+          if (file && file.entry.output && !file.entry.output.closed) {
+            file.entry.output.closed = true;
             this.steps.push({ close: file.entry.output.number });
           }
           return 1;
