@@ -1,74 +1,104 @@
 #include "background_hasher.h"
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 namespace {
 
 // Four buffers let the run read ahead of the thread by three while it hashes one.
 constexpr int kBufferCount = 4;
 
-}  // namespace
+struct Piece {
+  char* buffer;
+  size_t count;
+  Sha256* first;
+  Sha256* second;
+};
 
-BackgroundHasher::BackgroundHasher() {
-  for (int i = 0; i < kBufferCount; ++i) {
-    buffers_.emplace_back(new char[kBufferSize]);
-    free_.push_back(buffers_.back().get());
-  }
-  try {
-    thread_ = std::thread([this] { work(); });
-  } catch (const std::system_error&) {
-    // No second thread: add() hashes at once.
-  }
-}
-
-BackgroundHasher::~BackgroundHasher() {
-  if (!thread_.joinable()) {
-    return;
-  }
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
-  }
-  changed_.notify_all();
-  thread_.join();
-}
-
-char* BackgroundHasher::free_buffer() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [this] { return !free_.empty(); });
-  char* buffer = free_.back();
-  free_.pop_back();
-  return buffer;
-}
-
-void BackgroundHasher::hash_piece(const Piece& piece) {
+void hash_piece(const Piece& piece) {
   piece.first->add(piece.buffer, piece.count);
   if (piece.second != nullptr) {
     piece.second->add(piece.buffer, piece.count);
   }
 }
 
-void BackgroundHasher::add(char* buffer, size_t count, Sha256* first, Sha256* second) {
-  const Piece piece{buffer, count, first, second};
-  if (!thread_.joinable()) {
-    hash_piece(piece);
-    std::lock_guard<std::mutex> lock(mutex_);
-    free_.push_back(buffer);
+}  // namespace
+
+struct BackgroundHasher::Queue {
+  void work();
+
+  std::vector<std::unique_ptr<char[]>> buffers_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<char*> free_;
+  std::deque<Piece> queued_;
+  bool hashing_ = false;  // the thread holds a piece
+  bool stopping_ = false;
+  std::thread thread_;  // not joinable when none could be started
+};
+
+BackgroundHasher::BackgroundHasher() : queue_(new Queue) {
+  for (int i = 0; i < kBufferCount; ++i) {
+    queue_->buffers_.emplace_back(new char[kBufferSize]);
+    queue_->free_.push_back(queue_->buffers_.back().get());
+  }
+  try {
+    Queue* queue = queue_.get();
+    queue_->thread_ = std::thread([queue] { queue->work(); });
+  } catch (const std::system_error&) {
+    // No second thread: add() hashes at once.
+  }
+}
+
+BackgroundHasher::~BackgroundHasher() {
+  Queue& q = *queue_;
+  if (!q.thread_.joinable()) {
     return;
   }
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    queued_.push_back(piece);
+    std::lock_guard<std::mutex> lock(q.mutex_);
+    q.stopping_ = true;
   }
-  changed_.notify_all();
+  q.changed_.notify_all();
+  q.thread_.join();
+}
+
+char* BackgroundHasher::free_buffer() {
+  Queue& q = *queue_;
+  std::unique_lock<std::mutex> lock(q.mutex_);
+  q.changed_.wait(lock, [&q] { return !q.free_.empty(); });
+  char* buffer = q.free_.back();
+  q.free_.pop_back();
+  return buffer;
+}
+
+void BackgroundHasher::add(char* buffer, size_t count, Sha256* first, Sha256* second) {
+  Queue& q = *queue_;
+  const Piece piece{buffer, count, first, second};
+  if (!q.thread_.joinable()) {
+    hash_piece(piece);
+    std::lock_guard<std::mutex> lock(q.mutex_);
+    q.free_.push_back(buffer);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(q.mutex_);
+    q.queued_.push_back(piece);
+  }
+  q.changed_.notify_all();
 }
 
 void BackgroundHasher::wait() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [this] { return queued_.empty() && !hashing_; });
+  Queue& q = *queue_;
+  std::unique_lock<std::mutex> lock(q.mutex_);
+  q.changed_.wait(lock, [&q] { return q.queued_.empty() && !q.hashing_; });
 }
 
-void BackgroundHasher::work() {
+void BackgroundHasher::Queue::work() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     changed_.wait(lock, [this] { return stopping_ || !queued_.empty(); });

@@ -1,16 +1,11 @@
 // A second thread that computes checksums of bytes that the run has read, so that hashing uses
 // the host's second processor while the run reads, copies or hashes on its own. Every system
 // call stays on the run's thread: this one only computes. Where no thread can be started, the
-// bytes are hashed at once, on the run's thread.
+// bytes are hashed at once, on the run's thread, and so they are on a host without threads.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <memory>
-#include <mutex>
-#include <thread>
-#include <vector>
 
 #include "checksum.h"
 
@@ -34,21 +29,8 @@ class BackgroundHasher {
   void wait();
 
  private:
-  struct Piece {
-    char* buffer;
-    size_t count;
-    Sha256* first;
-    Sha256* second;
-  };
-  static void hash_piece(const Piece& piece);
-  void work();
-
-  std::vector<std::unique_ptr<char[]>> buffers_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<char*> free_;
-  std::deque<Piece> queued_;
-  bool hashing_ = false;  // the thread holds a piece
-  bool stopping_ = false;
-  std::thread thread_;  // not joinable when none could be started
+  // The queue of pieces and the thread, or, where the host has no threads (the browser page's
+  // WebAssembly build), the pieces hashed at once: one implementation per kind of host.
+  struct Queue;
+  std::unique_ptr<Queue> queue_;
 };

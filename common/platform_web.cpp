@@ -245,6 +245,11 @@ bool remove_file(const std::string& path) {
   return host_remove(path.data(), static_cast<int32_t>(path.size())) == 1;
 }
 
+bool nothing_at_path(const std::string& path) {
+  FileIdentity id;
+  return !identity_of_path(path, id);
+}
+
 // The page holds no count of open files that could run out.
 bool open_failed_for_want_of_descriptors() {
   return false;

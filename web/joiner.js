@@ -5,7 +5,7 @@
 
 const PartsetJoiner = (() => {
   const $ = (id) => document.getElementById(id);
-  const state = { inputs: [], firstParts: [], plan: null, runId: 0 };
+  const state = { inputs: [], checksumLists: [], firstParts: [], plan: null, runId: 0 };
 
   // The save picker; the tests put a writable file of their own in its place, since a headless
   // browser cannot answer the picker.
@@ -15,11 +15,18 @@ const PartsetJoiner = (() => {
     return a.name < b.name ? -1 : a.name > b.name ? 1 : 0;
   }
 
-  // Takes the files of a drop or a pick.
+  function isChecksumList(file) {
+    return /\.sha256$/i.test(file.name);
+  }
+
+  // Takes the files of a drop or a pick: the parts, and any checksum list among them. The runs
+  // see the parts alone: the list is checked apart (PartsetVerifier), since the runs cannot read
+  // the parts' data.
   async function takeFiles(files) {
     const runId = ++state.runId;
     resetResult();
-    const parts = [...files].sort(byName);
+    const parts = files.filter((file) => !isChecksumList(file)).sort(byName);
+    state.checksumLists = files.filter(isChecksumList);
     state.inputs = await Promise.all(parts.map((file) => PartsetModule.describeFile(file.name, file)));
     state.firstParts = [];
     for (const input of state.inputs) {
@@ -65,6 +72,7 @@ const PartsetJoiner = (() => {
     $("join-actions").hidden = true;
     $("join-transcript").hidden = true;
     $("join-done").hidden = true;
+    $("join-verify").hidden = true;
     PartsetView.hideProgress($("join-progress-line"));
   }
 
@@ -89,6 +97,15 @@ const PartsetJoiner = (() => {
     const output = plan.outputs[0];
     PartsetView.showVerdict($("join-verdict"), "good",
       `Every part is in place and every header checks: the set rebuilds ${output.name} (${PartsetView.bytesText(output.size)} bytes).`);
+    if (state.checksumLists.length > 0) {
+      const lists = await Promise.all(state.checksumLists.map((file) => PartsetModule.describeFile(file.name, file)));
+      $("join-verify").hidden = false;
+      const checked = await PartsetVerifier.verify([...state.inputs, ...lists], plan.read, first, $("join-checksums"));
+      if (!checked.ok) {
+        PartsetView.showVerdict($("join-verdict"), "refused", "The set cannot be rebuilt: " + checked.refusal);
+        return;
+      }
+    }
     $("join-save").hidden = typeof window.showSaveFilePicker !== "function";
     $("join-actions").hidden = false;
   }

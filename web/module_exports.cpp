@@ -15,8 +15,7 @@
 #include "platform.h"
 #include "run_messages.h"
 #include "split_run.h"  // with the splitter's command line
-
-#define WEB_EXPORT(name) extern "C" __attribute__((export_name(#name)))
+#include "web_export.h"
 
 namespace {
 

@@ -40,7 +40,8 @@ const PartsetModule = (() => {
 
   // A file as the page hands it to a run: its name, its Blob, and its first bytes.
   async function describeFile(name, blob) {
-    const start = new Uint8Array(await blob.slice(0, PARTSET_START_BYTES).arrayBuffer());
+    const length = /\.sha256$/i.test(name) ? 65537 : PARTSET_START_BYTES;
+    const start = new Uint8Array(await blob.slice(0, length).arrayBuffer());
     return { name, blob, start };
   }
 
@@ -60,6 +61,7 @@ const PartsetModule = (() => {
         });
       }
       this.open = new Map();
+      this.read = [];
       this.nextHandle = 3;
       this.steps = [];
       this.outputs = [];
@@ -126,6 +128,9 @@ const PartsetModule = (() => {
             return NAME_TAKEN;
           }
           const entry = standing || this.createOutput(name);
+          if (mode === OPEN_READ && !this.read.includes(name)) {
+            this.read.push(name);
+          }
           const handle = this.nextHandle++;
           this.open.set(handle, { entry, position: 0 });
           return handle;
@@ -282,7 +287,7 @@ const PartsetModule = (() => {
       }
     }
     const printed = host.steps.filter((step) => step.text !== undefined);
-    return { status, steps: host.steps, outputs: host.outputs, printed };
+    return { status, steps: host.steps, outputs: host.outputs, printed, read: host.read };
   }
 
   // A plain call of one of the module's format routines on some bytes.
@@ -306,5 +311,22 @@ const PartsetModule = (() => {
       exports.web_smallest_file_size(size, block, length));
   }
 
-  return { describeFile, run, firstPartCount, smallestFileSize };
+  // What web_check_part answers besides a part's verdict.
+  const MATCHES = 0;
+  const NO_LIST = -1;
+
+  // Judges the SHA-256 `digest` of the part `partName` against the checksum list beside
+  // `firstPart` among `inputs`. Gives the verdict and the refusal the joiner printed.
+  async function checkPart(inputs, firstPart, partName, digest) {
+    const host = new RunHost(inputs);
+    const instance = await instantiate(host);
+    const first = passArguments(instance, host, [firstPart]);
+    const name = passArguments(instance, host, [partName]);
+    const digestBlock = instance.exports.web_block(digest.length);
+    new Uint8Array(instance.exports.memory.buffer, digestBlock, digest.length).set(digest);
+    const verdict = instance.exports.web_check_part(first.block, first.length, name.block, name.length, digestBlock);
+    return { verdict, printed: host.steps.filter((step) => step.text !== undefined) };
+  }
+
+  return { describeFile, run, firstPartCount, smallestFileSize, checkPart, MATCHES, NO_LIST };
 })();
