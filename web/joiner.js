@@ -95,8 +95,6 @@ const PartsetJoiner = (() => {
     }
     state.plan = plan;
     const output = plan.outputs[0];
-    PartsetView.showVerdict($("join-verdict"), "good",
-      `Every part is in place and every header checks: the set rebuilds ${output.name} (${PartsetView.bytesText(output.size)} bytes).`);
     if (state.checksumLists.length > 0) {
       const lists = await Promise.all(state.checksumLists.map((file) => PartsetModule.describeFile(file.name, file)));
       $("join-verify").hidden = false;
@@ -106,6 +104,9 @@ const PartsetJoiner = (() => {
         return;
       }
     }
+    // Shown only once every check is done, so that a verdict never turns from good to refused.
+    PartsetView.showVerdict($("join-verdict"), "good",
+      `Every part is in place and every header checks: the set rebuilds ${output.name} (${PartsetView.bytesText(output.size)} bytes).`);
     $("join-save").hidden = typeof window.showSaveFilePicker !== "function";
     $("join-actions").hidden = false;
   }
