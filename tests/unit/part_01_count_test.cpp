@@ -25,7 +25,9 @@ void write_all(const std::string& path, const std::string& bytes) {
 class Part01Count : public ::testing::Test {
  protected:
   void SetUp() override {
-    path_ = ::testing::TempDir() + "part_01_count_test_01.spt";
+    // A name of each test's own: ctest runs the tests of this fixture at the same time.
+    path_ = ::testing::TempDir() + "part_01_count_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name() + "01.spt";
     write_all(path_, kHeader);
     place_.part_path = path_;
     place_.offset = 17;
