@@ -204,7 +204,11 @@ bool File::is_regular_file() const {
 }
 
 bool File::truncate() {
-  if (!is_regular_file()) {
+  struct stat st;
+  if (::fstat(fd_of(handle_), &st) == 0 && (!S_ISREG(st.st_mode) || st.st_size == 0)) {
+    // Nothing to empty. A new, empty part is not truncated either: ext4 takes a file truncated
+    // to zero for one being replaced and starts writing its data out when it is closed, which
+    // made each close of a 32 MiB part wait about 2 ms and the split a quarter slower.
     return true;
   }
   int done;
