@@ -2,31 +2,14 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
 #include "exit_status.h"
 #include "memory_reserve.h"
-#include "run_messages.h"
-#include "split_run.h"
+#include "split_program.h"
 
 namespace {
 
-// The program from its command line to its exit status.
 int run_program(int argc, char** argv) {
-  if (!prepare_process_for_run()) {
-    return kSplitFailedStatus;
-  }
-  std::vector<std::string> arguments(argv, argv + argc);
-  const HelpAnswer help = answer_split_help_request(arguments);
-  if (help != HelpAnswer::none) {
-    return help == HelpAnswer::shown ? kSplitHelpAnsweredStatus : kSplitFailedStatus;
-  }
-  SplitSettings settings;
-  SplitCommandLineError error = parse_split_command_line(arguments, settings);
-  if (error != SplitCommandLineError::none) {
-    print_split_usage(error, settings.program_name);
-    return kSplitFailedStatus;
-  }
-  return run_split(settings);
+  return run_cutpart(std::vector<std::string>(argv, argv + argc));
 }
 
 }  // namespace

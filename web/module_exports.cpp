@@ -8,13 +8,12 @@
 #include <string_view>
 #include <vector>
 
-#include "join_run.h"  // with the joiner's command line
+#include "join_program.h"
 #include "part_header.h"
 #include "part_layout.h"
 #include "part_names.h"
 #include "platform.h"
-#include "run_messages.h"
-#include "split_run.h"  // with the splitter's command line
+#include "split_program.h"
 #include "web_export.h"
 
 namespace {
@@ -44,32 +43,12 @@ WEB_EXPORT(web_release) void web_release(char* block) {
 
 // cutpart with these arguments; returns its exit status.
 WEB_EXPORT(web_cutpart) int32_t web_cutpart(const char* block, int32_t length) {
-  if (!prepare_process_for_run()) {
-    return 1;
-  }
-  const std::vector<std::string> arguments = arguments_of(block, length);
-  SplitSettings settings;
-  const SplitCommandLineError error = parse_split_command_line(arguments, settings);
-  if (error != SplitCommandLineError::none) {
-    print_split_usage(error, settings.program_name);
-    return 1;
-  }
-  return run_split(settings);
+  return run_cutpart(arguments_of(block, length));
 }
 
 // sewpart with these arguments; returns its exit status.
 WEB_EXPORT(web_sewpart) int32_t web_sewpart(const char* block, int32_t length) {
-  if (!prepare_process_for_run()) {
-    return 1;
-  }
-  const std::vector<std::string> arguments = arguments_of(block, length);
-  JoinSettings settings;
-  const JoinCommandLineError error = parse_join_command_line(arguments, settings);
-  if (error != JoinCommandLineError::none) {
-    print_join_usage(error, settings.program_name);
-    return 1;
-  }
-  return run_join(settings);
+  return run_sewpart(arguments_of(block, length));
 }
 
 // The part count announced when the bytes begin with a first-part header, else 0.

@@ -1,0 +1,9 @@
+// cutpart from its arguments to its exit status, for the program's main and the browser page.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Prepares the process, answers --help and --version, reads the command line (printing the usage
+// screen when it is refused) and runs the split. Argument 0 is the program's name.
+int run_cutpart(const std::vector<std::string>& arguments);
