@@ -277,17 +277,22 @@ void print_checksum_list_line(const SetChecksums& checksums) {
   }
 }
 
+// What checking the part against the set's checksum list came to; a match when there is no list.
+PartVerdict checksum_verdict(const JoinRun& run, int16_t number, OpenPart& part) {
+  if (!run.checksums.found) {
+    return PartVerdict::matches;
+  }
+  return check_part_checksum(run.checksums, part_to_check(run, number, part));
+}
+
 // The report's line on one part: its data size and, with a list, that its checksum matches.
 // A part that does not match ends its line without saying so; the refusal follows. Prints the
 // refusal and returns false.
 bool report_part(const JoinRun& run, int16_t number, OpenPart& part) {
   print_out("    %s...%lld bytes", part.path.c_str(), static_cast<long long>(part.data_size()));
-  PartVerdict verdict = PartVerdict::matches;
-  if (run.checksums.found) {
-    verdict = check_part_checksum(run.checksums, part_to_check(run, number, part));
-    if (verdict == PartVerdict::matches) {
-      print_out(", checksum matches");
-    }
+  const PartVerdict verdict = checksum_verdict(run, number, part);
+  if (run.checksums.found && verdict == PartVerdict::matches) {
+    print_out(", checksum matches");
   }
   print_out("\n");
   print_part_refusal(run.checksums, part_to_check(run, number, part), verdict);
@@ -404,12 +409,8 @@ bool parts_at_hand_match_checksums(JoinRun& run) {
 // In an interactive run, checks a part that was just asked for against the list, before its
 // data are used. Prints the refusal and returns false.
 bool asked_part_matches_checksum(JoinRun& run, int16_t number, OpenPart& part) {
-  if (!run.checksums.found) {
-    return true;
-  }
-  const PartToCheck checked = part_to_check(run, number, part);
-  const PartVerdict verdict = check_part_checksum(run.checksums, checked);
-  print_part_refusal(run.checksums, checked, verdict);
+  const PartVerdict verdict = checksum_verdict(run, number, part);
+  print_part_refusal(run.checksums, part_to_check(run, number, part), verdict);
   return verdict == PartVerdict::matches;
 }
 

@@ -90,11 +90,7 @@ PartVerdict verdict_of(const SetChecksums& checksums, const PartHash& hash) {
     case PartHashing::done:
       break;
   }
-  const ListEntry* listed = find_listed(checksums.entries, hash.part->name);
-  if (listed == nullptr) {
-    return PartVerdict::not_listed;
-  }
-  return listed->digest == hash.digest ? PartVerdict::matches : PartVerdict::differs;
+  return verdict_for_digest(checksums, hash.part->name, hash.digest);
 }
 
 }  // namespace
@@ -134,6 +130,15 @@ bool load_set_checksums(const std::string& directory, const PartSetName& set,
       return false;
   }
   return false;
+}
+
+PartVerdict verdict_for_digest(const SetChecksums& checksums, const std::string& name,
+                               const Digest& digest) {
+  const ListEntry* listed = find_listed(checksums.entries, name);
+  if (listed == nullptr) {
+    return PartVerdict::not_listed;
+  }
+  return listed->digest == digest ? PartVerdict::matches : PartVerdict::differs;
 }
 
 PartVerdict check_part_checksum(const SetChecksums& checksums, const PartToCheck& part) {

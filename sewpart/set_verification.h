@@ -40,6 +40,10 @@ enum class PartVerdict {
   library_failed,  // the cryptographic library failed
 };
 
+// Judges a part named `name` in the list whose digest is `digest`.
+PartVerdict verdict_for_digest(const SetChecksums& checksums, const std::string& name,
+                               const Digest& digest);
+
 // Checks one part against the list, on this thread.
 PartVerdict check_part_checksum(const SetChecksums& checksums, const PartToCheck& part);
 

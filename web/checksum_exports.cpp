@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "checksum_list.h"
+#include "checksum.h"
 #include "part_names.h"
 #include "set_verification.h"
 #include "web_export.h"
@@ -40,13 +40,9 @@ int32_t web_check_part(const char* first_part, int32_t first_length, const char*
     return kNoList;
   }
   const std::string name(part_name, static_cast<size_t>(name_length));
-  PartToCheck part{nullptr, name, name};
-  const ListEntry* listed = find_listed(checksums.entries, name);
-  PartVerdict verdict = PartVerdict::not_listed;
-  if (listed != nullptr) {
-    verdict = std::memcmp(listed->digest.data(), digest, kDigestSize) == 0 ? PartVerdict::matches
-                                                                           : PartVerdict::differs;
-  }
-  print_part_refusal(checksums, part, verdict);
+  Digest computed;
+  std::memcpy(computed.data(), digest, kDigestSize);
+  const PartVerdict verdict = verdict_for_digest(checksums, name, computed);
+  print_part_refusal(checksums, PartToCheck{nullptr, name, name}, verdict);
   return verdict_number(verdict);
 }
