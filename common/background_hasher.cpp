@@ -15,15 +15,11 @@ constexpr int kBufferCount = 4;
 struct Piece {
   char* buffer;
   size_t count;
-  Sha256* first;
-  Sha256* second;
+  Sha256* sha;
 };
 
 void hash_piece(const Piece& piece) {
-  piece.first->add(piece.buffer, piece.count);
-  if (piece.second != nullptr) {
-    piece.second->add(piece.buffer, piece.count);
-  }
+  piece.sha->add(piece.buffer, piece.count);
 }
 
 }  // namespace
@@ -76,9 +72,9 @@ char* BackgroundHasher::free_buffer() {
   return buffer;
 }
 
-void BackgroundHasher::add(char* buffer, size_t count, Sha256* first, Sha256* second) {
+void BackgroundHasher::add(char* buffer, size_t count, Sha256* sha) {
   Queue& q = *queue_;
-  const Piece piece{buffer, count, first, second};
+  const Piece piece{buffer, count, sha};
   if (!q.thread_.joinable()) {
     hash_piece(piece);
     std::lock_guard<std::mutex> lock(q.mutex_);

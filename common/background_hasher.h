@@ -22,9 +22,9 @@ class BackgroundHasher {
 
   // A buffer of kBufferSize bytes to fill, waiting while every buffer is queued.
   char* free_buffer();
-  // Queues the first `count` bytes of `buffer` (from free_buffer) to be added to `first` and,
-  // when not null, to `second`. Nothing else may use those two until wait() has returned.
-  void add(char* buffer, size_t count, Sha256* first, Sha256* second);
+  // Queues the first `count` bytes of `buffer` (from free_buffer) to be added to `sha`. Nothing
+  // else may use `sha` until wait() has returned.
+  void add(char* buffer, size_t count, Sha256* sha);
   // Waits until every queued piece has been added.
   void wait();
 

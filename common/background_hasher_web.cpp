@@ -14,11 +14,8 @@ char* BackgroundHasher::free_buffer() {
   return queue_->buffer.get();
 }
 
-void BackgroundHasher::add(char* buffer, size_t count, Sha256* first, Sha256* second) {
-  first->add(buffer, count);
-  if (second != nullptr) {
-    second->add(buffer, count);
-  }
+void BackgroundHasher::add(char* buffer, size_t count, Sha256* sha) {
+  sha->add(buffer, count);
 }
 
 void BackgroundHasher::wait() {}

@@ -26,7 +26,7 @@ bool SplitChecksums::hash_part(const std::string& part_name, const std::string& 
   part.name = part_name;
   char* header_buffer = hasher_->free_buffer();
   std::memcpy(header_buffer, header.data(), header.size());
-  hasher_->add(header_buffer, header.size(), &part.sha, nullptr);
+  hasher_->add(header_buffer, header.size(), &part.sha);
   for (int64_t left = data_size; left > 0;) {
     const int64_t piece = left < static_cast<int64_t>(BackgroundHasher::kBufferSize)
                               ? left
@@ -34,12 +34,12 @@ bool SplitChecksums::hash_part(const std::string& part_name, const std::string& 
     char* buffer = hasher_->free_buffer();
     const int64_t got = source_.read(buffer, piece);
     if (got != piece) {
-      hasher_->add(buffer, 0, &part.sha, nullptr);  // gives the buffer back
+      hasher_->add(buffer, 0, &part.sha);  // gives the buffer back
       print_read_failed(source_path_);
       return false;
     }
     source_sha_.add(buffer, static_cast<size_t>(got));
-    hasher_->add(buffer, static_cast<size_t>(got), &part.sha, nullptr);
+    hasher_->add(buffer, static_cast<size_t>(got), &part.sha);
     left -= got;
   }
   return true;

@@ -71,7 +71,7 @@ void hash_next_piece_here(PartHash& hash, char* buffer) {
 void hash_next_piece_there(PartHash& hash, BackgroundHasher& hasher) {
   char* buffer = hasher.free_buffer();
   const int64_t got = read_next_piece(hash, buffer, BackgroundHasher::kBufferSize);
-  hasher.add(buffer, got > 0 ? static_cast<size_t>(got) : 0, &hash.sha, nullptr);
+  hasher.add(buffer, got > 0 ? static_cast<size_t>(got) : 0, &hash.sha);
 }
 
 void finish_hash(PartHash& hash) {
