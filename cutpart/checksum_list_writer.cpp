@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "console.h"
-#include "run_messages.h"
+#include "run/console.h"
+#include "run/run_messages.h"
 
 bool SplitChecksums::start(const std::string& source_path,
                            const platform::FileIdentity& source_id) {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "background_hasher.h"
-#include "checksum.h"
-#include "checksum_list.h"
-#include "part_names.h"
-#include "platform.h"
+#include "host/background_hasher.h"
+#include "host/sha256.h"
+#include "format/checksum_list.h"
+#include "format/part_names.h"
+#include "host/platform.h"
 
 class SplitChecksums {
  public:

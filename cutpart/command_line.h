@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "help_request.h"
+#include "run/help_request.h"
 
 inline constexpr int32_t kDefaultPartSize = 12288;
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "exit_status.h"
-#include "memory_reserve.h"
+#include "run/memory_reserve.h"
 #include "split_program.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "platform.h"
+#include "host/platform.h"
 
 // Where part 01's count field stands on disk: the part written by this run, and the offset of
 // the field in it.

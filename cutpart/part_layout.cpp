@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "part_header.h"
+#include "format/part_header.h"
 
 int64_t parts_needed(int64_t source_size, int64_t part_size, size_t name_field_length) {
   // A part with a continuation header carries `slice` data bytes; part 01 carries fewer, by the

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "part_header.h"
+#include "format/part_header.h"
 
 // The smallest number of parts that holds `source_size` bytes when every part is at most
 // `part_size` bytes: part 01 carries the first-part header (whose length grows with the digits

@@ -5,19 +5,19 @@
 #include <string>
 #include <vector>
 
-#include "checksum_list.h"
+#include "format/checksum_list.h"
 #include "checksum_list_writer.h"
-#include "console.h"
+#include "run/console.h"
 #include "exit_status.h"
 #include "part_01_count.h"
-#include "part_header.h"
+#include "format/part_header.h"
 #include "part_layout.h"
-#include "part_names.h"
-#include "path_prompt.h"
-#include "platform.h"
-#include "run_messages.h"
-#include "stored_name.h"
-#include "transfer.h"
+#include "format/part_names.h"
+#include "run/path_prompt.h"
+#include "host/platform.h"
+#include "run/run_messages.h"
+#include "format/stored_name.h"
+#include "run/transfer.h"
 
 namespace {
 

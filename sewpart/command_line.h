@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "help_request.h"
+#include "run/help_request.h"
 
 struct JoinSettings {
   std::string program_name;

@@ -6,17 +6,17 @@
 #include <utility>
 #include <vector>
 
-#include "console.h"
+#include "run/console.h"
 #include "exit_status.h"
-#include "part_header.h"
-#include "part_names.h"
-#include "path_prompt.h"
-#include "platform.h"
+#include "format/part_header.h"
+#include "format/part_names.h"
+#include "run/path_prompt.h"
+#include "host/platform.h"
 #include "rebuilt_file.h"
-#include "run_messages.h"
+#include "run/run_messages.h"
 #include "set_verification.h"
-#include "stored_name.h"
-#include "transfer.h"
+#include "format/stored_name.h"
+#include "run/transfer.h"
 
 namespace {
 

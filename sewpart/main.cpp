@@ -5,7 +5,7 @@
 
 #include "exit_status.h"
 #include "join_program.h"
-#include "memory_reserve.h"
+#include "run/memory_reserve.h"
 
 namespace {
 

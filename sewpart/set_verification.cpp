@@ -3,10 +3,10 @@
 #include <memory>
 #include <string_view>
 
-#include "background_hasher.h"
-#include "checksum_list.h"
-#include "console.h"
-#include "run_messages.h"
+#include "host/background_hasher.h"
+#include "format/checksum_list.h"
+#include "run/console.h"
+#include "run/run_messages.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "join_program.h"
-#include "part_header.h"
+#include "format/part_header.h"
 #include "part_layout.h"
-#include "part_names.h"
-#include "platform.h"
+#include "format/part_names.h"
+#include "host/platform.h"
 #include "split_program.h"
 #include "web_export.h"
 

@@ -14,7 +14,7 @@ const PartsetModule = (() => {
   let compiling = null;
 
   // How a run opens a file, and what the page answers besides a file number (the platform
-  // layer of the page, common/platform_web.cpp, has the same).
+  // layer of the page, common/host/web/platform.cpp, has the same).
   const OPEN_READ = 0;
   const OPEN_EXISTING_FOR_WRITING = 2;
   const OPEN_NEW = 3;

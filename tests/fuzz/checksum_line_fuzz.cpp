@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "checksum.h"
+#include "format/checksum_line.h"
 #include "fuzz_support.h"
 
 namespace {

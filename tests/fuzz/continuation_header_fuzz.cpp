@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "decimal.h"
+#include "format/decimal.h"
 #include "fuzz_support.h"
-#include "part_header.h"
-#include "part_names.h"
+#include "format/part_header.h"
+#include "format/part_names.h"
 
 namespace {
 

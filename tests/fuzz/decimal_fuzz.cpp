@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "decimal.h"
+#include "format/decimal.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "decimal.h"
+#include "format/decimal.h"
 #include "fuzz_support.h"
-#include "part_header.h"
+#include "format/part_header.h"
 
 namespace {
 

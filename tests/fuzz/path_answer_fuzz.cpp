@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "path_prompt.h"
+#include "format/path_answer.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "part_names.h"
+#include "format/part_names.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "stored_name.h"
+#include "format/stored_name.h"
 
 namespace {
 

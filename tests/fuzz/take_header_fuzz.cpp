@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "part_header.h"
+#include "format/part_header.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "checksum_list.h"
+#include "format/checksum_list.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "checksum.h"
+#include "format/checksum_line.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "decimal.h"
+#include "format/decimal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "help_request.h"
+#include "run/help_request.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "option_match.h"
+#include "format/option_match.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "part_header.h"
+#include "format/part_header.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "part_header.h"
+#include "format/part_header.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "part_names.h"
+#include "format/part_names.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "path_prompt.h"
+#include "run/path_prompt.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform.h"
+#include "host/platform.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "checksum.h"
+#include "host/sha256.h"
 
 namespace {
 

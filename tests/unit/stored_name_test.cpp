@@ -1,4 +1,4 @@
-#include "stored_name.h"
+#include "format/stored_name.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,89 @@
+#include "format/part_names.h"
+
+size_t last_component_start(std::string_view path) {
+  size_t separator = path.find_last_of("\\:/");
+  return separator == std::string_view::npos ? 0 : separator + 1;
+}
+
+SourceName decompose_source_name(std::string_view source_path) {
+  std::string_view component = source_path.substr(last_component_start(source_path));
+  size_t dot = component.find('.');
+  SourceName name;
+  name.set.base_name = std::string(component.substr(0, dot));
+  if (dot != std::string_view::npos) {
+    name.source_extension = std::string(component.substr(dot));
+    name.set.part_extension = std::string(kPartExtension);
+  }
+  return name;
+}
+
+static bool is_utf8_continuation_byte(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// The bytes of the UTF-8 character that `lead` begins: 2 to 4 for a lead byte, 1 for any other
+// byte (ASCII, or one that begins no UTF-8 character).
+static size_t utf8_length_begun_by(char lead) {
+  const unsigned char byte = static_cast<unsigned char>(lead);
+  if (byte >= 0xC2 && byte <= 0xDF) {
+    return 2;
+  }
+  if (byte >= 0xE0 && byte <= 0xEF) {
+    return 3;
+  }
+  if (byte >= 0xF0 && byte <= 0xF4) {
+    return 4;
+  }
+  return 1;
+}
+
+std::string cut_base_name(std::string_view base_name, bool names_are_utf8) {
+  if (base_name.size() <= kBaseNameLength) {
+    return std::string(base_name);
+  }
+  size_t cut = kBaseNameLength;
+  if (names_are_utf8) {
+    // A UTF-8 character is at most four bytes: its first byte is at most three bytes back.
+    // Bytes that are not UTF-8 at all are cut where they stand.
+    size_t start = cut;
+    while (start > cut - 3 && is_utf8_continuation_byte(base_name[start])) {
+      --start;
+    }
+    if (!is_utf8_continuation_byte(base_name[start])) {
+      // A character that ends before the cut is kept whole, without the stray continuation
+      // bytes after it; one that the cut would split is left out.
+      const size_t end = start + utf8_length_begun_by(base_name[start]);
+      cut = end <= cut ? end : start;
+    }
+  }
+  return std::string(base_name.substr(0, cut));
+}
+
+FirstPartPath decompose_first_part_path(std::string_view first_part_path) {
+  size_t start = last_component_start(first_part_path);
+  std::string_view component = first_part_path.substr(start);
+  size_t dot = component.find('.');
+  std::string_view stem = component.substr(0, dot);
+  // The stem ends with the two digits of the part number; a shorter stem leaves no base name.
+  size_t base_length = stem.size() >= 2 ? stem.size() - 2 : 0;
+
+  FirstPartPath parts;
+  parts.directory_prefix = std::string(first_part_path.substr(0, start));
+  parts.set.base_name = std::string(stem.substr(0, base_length));
+  if (dot != std::string_view::npos) {
+    parts.set.part_extension = std::string(component.substr(dot));
+  }
+  return parts;
+}
+
+std::string two_digit_number(int16_t part_number) {
+  return {static_cast<char>('0' + part_number / 10), static_cast<char>('0' + part_number % 10)};
+}
+
+std::string part_file_name(const PartSetName& set, int16_t number) {
+  return set.base_name + two_digit_number(number) + set.part_extension;
+}
+
+std::string part_path(std::string_view directory, const PartSetName& set, int16_t number) {
+  return std::string(directory) + part_file_name(set, number);
+}

@@ -1,0 +1,36 @@
+// A second thread that computes checksums of bytes that the run has read, so that hashing uses
+// the host's second processor while the run reads, copies or hashes on its own. Every system
+// call stays on the run's thread: this one only computes. Where no thread can be started, the
+// bytes are hashed at once, on the run's thread, and so they are on a host without threads.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include "host/sha256.h"
+
+class BackgroundHasher {
+ public:
+  // Size of each buffer that the run fills and hands over.
+  static constexpr size_t kBufferSize = 131072;
+
+  BackgroundHasher();
+  // Hashes what is still queued, then ends the thread.
+  ~BackgroundHasher();
+  BackgroundHasher(const BackgroundHasher&) = delete;
+  BackgroundHasher& operator=(const BackgroundHasher&) = delete;
+
+  // A buffer of kBufferSize bytes to fill, waiting while every buffer is queued.
+  char* free_buffer();
+  // Queues the first `count` bytes of `buffer` (from free_buffer) to be added to `sha`. Nothing
+  // else may use `sha` until wait() has returned.
+  void add(char* buffer, size_t count, Sha256* sha);
+  // Waits until every queued piece has been added.
+  void wait();
+
+ private:
+  // The queue of pieces and the thread, or, where the host has no threads (the browser page's
+  // WebAssembly build), the pieces hashed at once: one implementation per kind of host.
+  struct Queue;
+  std::unique_ptr<Queue> queue_;
+};

@@ -1,0 +1,120 @@
+#include "rebuilt_file.h"
+
+#include <chrono>
+#include <random>
+
+#include "format/part_names.h"
+
+namespace {
+
+// Eight lower-case letters and digits, different from run to run.
+std::string random_letters(std::mt19937_64& generator) {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string letters;
+  for (int i = 0; i < 8; ++i) {
+    letters += kLetters[generator() % 36];
+  }
+  return letters;
+}
+
+std::mt19937_64 seeded_generator() {
+  std::random_device device;
+  const auto now = std::chrono::high_resolution_clock::now().time_since_epoch().count();
+  return std::mt19937_64(static_cast<uint64_t>(device()) ^ static_cast<uint64_t>(now));
+}
+
+}  // namespace
+
+RebuiltFile::~RebuiltFile() {
+  remove_temporary();
+}
+
+bool RebuiltFile::open(const std::string& name, platform::Links links) {
+  if (platform::names_standard_output(name)) {
+    standing_ = platform::File::standard_output();
+    direct_ = to_standard_output_ = true;
+  } else {
+    target_ = links == platform::Links::follow ? platform::replacement_target(name) : name;
+    bool absent = false;
+    standing_ = platform::File::open_existing_for_writing(target_, links, absent);
+    if (!standing_.is_open()) {
+      return absent;
+    }
+    direct_ = !standing_.is_regular_file();
+  }
+  if (!standing_.is_open()) {
+    return false;
+  }
+  identity_known_ = standing_.identity(identity_);
+  return true;
+}
+
+bool RebuiltFile::identity_at_name(platform::FileIdentity& id) const {
+  if (identity_known_) {
+    id = identity_;
+  }
+  return identity_known_;
+}
+
+bool RebuiltFile::start_writing() {
+  if (direct_) {
+    return true;
+  }
+  if (!create_temporary()) {
+    return false;
+  }
+  if (standing_.is_open()) {
+    const bool permissions_taken = temporary_.take_permissions_of(standing_);
+    standing_.close();  // Windows replaces no file that is open
+    if (!permissions_taken) {
+      remove_temporary();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool RebuiltFile::create_temporary() {
+  constexpr int kAttempts = 100;
+  const std::string directory = target_.substr(0, last_component_start(target_));
+  std::mt19937_64 generator = seeded_generator();
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    const std::string path = directory + "sewpart-" + random_letters(generator) + ".tmp";
+    bool name_taken = false;
+    temporary_ = platform::File::create_new_for_writing(path, name_taken);
+    if (temporary_.is_open()) {
+      temporary_path_ = path;
+      platform::remove_if_interrupted(temporary_path_);
+      return true;
+    }
+    if (!name_taken) {
+      return false;
+    }
+  }
+  return false;
+}
+
+bool RebuiltFile::finish() {
+  if (direct_) {
+    return standing_.close();
+  }
+  if (!temporary_.close() || !platform::rename_over(temporary_path_, target_)) {
+    remove_temporary();
+    return false;
+  }
+  temporary_path_.clear();
+  platform::remove_if_interrupted("");
+  return true;
+}
+
+void RebuiltFile::remove_temporary() {
+  if (temporary_path_.empty()) {
+    return;
+  }
+  if (temporary_.is_open()) {
+    temporary_.close();
+  }
+  platform::remove_file(temporary_path_);
+  temporary_path_.clear();
+  platform::remove_if_interrupted("");
+}
