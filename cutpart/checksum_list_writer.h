@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "host/background_hasher.h"
-#include "host/sha256.h"
 #include "format/checksum_list.h"
 #include "format/part_names.h"
+#include "host/background_hasher.h"
 #include "host/platform.h"
+#include "host/sha256.h"
 
 class SplitChecksums {
  public:

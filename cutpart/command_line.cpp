@@ -1,9 +1,9 @@
 #include "command_line.h"
 
-#include "run/console.h"
 #include "format/decimal.h"
-#include "run/help_request.h"
 #include "format/option_match.h"
+#include "run/console.h"
+#include "run/help_request.h"
 
 namespace {
 

@@ -5,18 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "format/checksum_list.h"
 #include "checksum_list_writer.h"
-#include "run/console.h"
 #include "exit_status.h"
-#include "part_01_count.h"
+#include "format/checksum_list.h"
 #include "format/part_header.h"
-#include "part_layout.h"
 #include "format/part_names.h"
-#include "run/path_prompt.h"
-#include "host/platform.h"
-#include "run/run_messages.h"
 #include "format/stored_name.h"
+#include "host/platform.h"
+#include "part_01_count.h"
+#include "part_layout.h"
+#include "run/console.h"
+#include "run/path_prompt.h"
+#include "run/run_messages.h"
 #include "run/transfer.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "command_line.h"
 
+#include "format/option_match.h"
 #include "run/console.h"
 #include "run/help_request.h"
-#include "format/option_match.h"
 
 namespace {
 

@@ -6,17 +6,17 @@
 #include <utility>
 #include <vector>
 
-#include "run/console.h"
 #include "exit_status.h"
 #include "format/part_header.h"
 #include "format/part_names.h"
-#include "run/path_prompt.h"
+#include "format/stored_name.h"
 #include "host/platform.h"
 #include "rebuilt_file.h"
+#include "run/console.h"
+#include "run/path_prompt.h"
 #include "run/run_messages.h"
-#include "set_verification.h"
-#include "format/stored_name.h"
 #include "run/transfer.h"
+#include "set_verification.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string_view>
 
-#include "host/background_hasher.h"
 #include "format/checksum_list.h"
+#include "host/background_hasher.h"
 #include "run/console.h"
 #include "run/run_messages.h"
 

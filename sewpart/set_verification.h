@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "host/sha256.h"
 #include "format/part_names.h"
 #include "host/platform.h"
+#include "host/sha256.h"
 
 // The set's checksum list, when one stands beside part 01.
 struct SetChecksums {

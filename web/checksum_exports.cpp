@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "host/sha256.h"
 #include "format/part_names.h"
+#include "host/sha256.h"
 #include "set_verification.h"
 #include "web_export.h"
 

@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "join_program.h"
 #include "format/part_header.h"
-#include "part_layout.h"
 #include "format/part_names.h"
 #include "host/platform.h"
+#include "join_program.h"
+#include "part_layout.h"
 #include "split_program.h"
 #include "web_export.h"
 

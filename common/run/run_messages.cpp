@@ -1,7 +1,7 @@
 #include "run/run_messages.h"
 
-#include "run/console.h"
 #include "host/platform.h"
+#include "run/console.h"
 
 namespace {
 

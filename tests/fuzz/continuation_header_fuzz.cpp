@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "format/decimal.h"
-#include "fuzz_support.h"
 #include "format/part_header.h"
 #include "format/part_names.h"
+#include "fuzz_support.h"
 
 namespace {
 

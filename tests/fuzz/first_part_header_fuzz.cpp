@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "format/decimal.h"
-#include "fuzz_support.h"
 #include "format/part_header.h"
+#include "fuzz_support.h"
 
 namespace {
 

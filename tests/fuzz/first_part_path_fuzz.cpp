@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz_support.h"
 #include "format/part_names.h"
+#include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const ExactBytes bytes(as_bytes(data, size));

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz_support.h"
 #include "format/path_answer.h"
+#include "fuzz_support.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz_support.h"
 #include "format/part_names.h"
+#include "fuzz_support.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz_support.h"
 #include "format/stored_name.h"
+#include "fuzz_support.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "fuzz_support.h"
 #include "format/part_header.h"
+#include "fuzz_support.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "format/checksum_line.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "format/checksum_line.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
+#include "host/sha256.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
-
-#include "host/sha256.h"
 
 namespace {
 

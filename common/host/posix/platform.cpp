@@ -1,5 +1,7 @@
 // The platform layer on POSIX hosts. Paths keep the '\' of the programs' interface until they
 // reach the system, where each '\' becomes '/'.
+#include "host/platform.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -15,7 +17,6 @@
 #include <utility>
 
 #include "host/posix/kernel_copy.h"
-#include "host/platform.h"
 #include "host/posix/retry.h"
 
 // Sizes and positions are 64-bit: on a 32-bit host only a build with _FILE_OFFSET_BITS=64 (set

@@ -4,9 +4,9 @@
 // of memory and, linked statically, the whole library's relocations at every start. These
 // functions are deprecated in OpenSSL 3, but kept in every 3.x release.
 #define OPENSSL_SUPPRESS_DEPRECATED
-#include <openssl/sha.h>
-
 #include "host/sha256.h"
+
+#include <openssl/sha.h>
 
 struct Sha256::State {
   SHA256_CTX context;

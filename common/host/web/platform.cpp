@@ -3,11 +3,11 @@
 // header or a small read passes through the module; file data does not: the run's copy between
 // two files (copy_to) only tells the page which slice of which file goes where, and the page
 // moves the slice itself (File.slice()), after the run, in the order the run gave.
+#include "host/platform.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-#include "host/platform.h"
 
 // The page's side of the layer, imported from the module "partset_host". Sizes and positions
 // travel as doubles, exact up to 2^53 bytes.

@@ -2,13 +2,13 @@
 // its own syntax. Only a path too long for the classic limit of 260 characters is handed over
 // in its absolute, prefixed form, so that long paths work as on other hosts.
 #define WIN32_LEAN_AND_MEAN
+#include "host/platform.h"
+
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
 #include <utility>
-
-#include "host/platform.h"
 
 namespace platform {
 
