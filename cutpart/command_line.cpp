@@ -60,7 +60,8 @@ SplitCommandLineError parse_split_command_line(const std::vector<std::string>& a
     }
     switch (option) {
       case kFileSizeOption:
-        settings.part_size = part_size_from_kilobytes(arguments[++i]);
+        settings.file_size_text = arguments[++i];
+        settings.part_size = part_size_from_kilobytes(settings.file_size_text);
         break;
       case kPathOption:
         settings.output_directory = output_directory_of(arguments[++i]);

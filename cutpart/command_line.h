@@ -12,6 +12,7 @@ inline constexpr int32_t kDefaultPartSize = 12288;
 struct SplitSettings {
   std::string program_name;
   int32_t part_size = kDefaultPartSize;  // bytes; 0 or less when -filesize gave no room
+  std::string file_size_text;            // the last -filesize value as typed, or empty
   std::string output_directory;          // empty, or the -path value followed by '\'
   bool interactive = false;
   bool checksum_list = false;  // -checksum: write the set's checksum list beside the parts

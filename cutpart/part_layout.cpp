@@ -3,24 +3,56 @@
 #include <algorithm>
 
 #include "format/part_header.h"
+#include "format/part_names.h"
+
+namespace {
+
+// The widths of the part numbers 2 to `last` added up: the bytes that the number fields of
+// the continuation headers of a set of `last` parts take.
+int64_t number_field_bytes_up_to(int64_t last) {
+  int64_t total = 0;
+  int64_t lowest = 2;
+  for (int64_t below = 100; lowest <= last; below *= 10) {
+    const int64_t highest = std::min(last, below - 1);
+    total += (highest - lowest + 1) * static_cast<int64_t>(part_number_width(lowest));
+    lowest = below;
+  }
+  return total;
+}
+
+// The data bytes that a set of `count` whole parts of `part_size` bytes holds: part 01 carries
+// the first-part header, whose count field has the digits of `count`; every later part a
+// continuation header, whose number field grows to three digits at part 100, four at 1000...
+int64_t data_in_whole_parts(int64_t count, int64_t part_size, size_t name_field_length) {
+  const int64_t first = static_cast<int64_t>(first_part_header_length(name_field_length, count));
+  const int64_t continuation_without_number =
+      static_cast<int64_t>(continuation_header_length(name_field_length, 2)) - 2;
+  return count * part_size - first - (count - 1) * continuation_without_number -
+         number_field_bytes_up_to(count);
+}
+
+}  // namespace
 
 int64_t parts_needed(int64_t source_size, int64_t part_size, size_t name_field_length) {
-  // A part with a continuation header carries `slice` data bytes; part 01 carries fewer, by the
-  // amount its header is longer. k parts therefore hold k * slice - extra(k) bytes.
-  const int64_t continuation = static_cast<int64_t>(continuation_header_length(name_field_length));
-  const int64_t slice = part_size - continuation;
-  const int64_t first_with_one_digit =
-      static_cast<int64_t>(first_part_header_length(name_field_length, 1));
-  int64_t lowest_with_digits = 1;
-  for (int64_t digits = 1;; ++digits) {
-    const int64_t extra = first_with_one_digit + (digits - 1) - continuation;
-    const int64_t needed = (source_size + extra + slice - 1) / slice;
-    const int64_t count = std::max(needed, lowest_with_digits);
-    if (count < lowest_with_digits * 10) {
-      return count;
-    }
-    lowest_with_digits *= 10;
+  // A set of more parts holds more data: find the smallest count that holds the source, first
+  // by doubling, then by halving the gap. Every part holds a byte at least, so no more parts
+  // than bytes are ever needed.
+  int64_t too_few = 0;
+  int64_t enough = 1;
+  while (enough <= source_size &&
+         data_in_whole_parts(enough, part_size, name_field_length) < source_size) {
+    too_few = enough;
+    enough *= 2;
   }
+  while (enough - too_few > 1) {
+    const int64_t middle = too_few + (enough - too_few) / 2;
+    if (data_in_whole_parts(middle, part_size, name_field_length) >= source_size) {
+      enough = middle;
+    } else {
+      too_few = middle;
+    }
+  }
+  return enough;
 }
 
 PartSetPlan plan_part_set(int64_t source_size, int64_t part_size, std::string_view name_field) {

@@ -9,15 +9,16 @@
 
 // The smallest number of parts that holds `source_size` bytes when every part is at most
 // `part_size` bytes: part 01 carries the first-part header (whose length grows with the digits
-// of the count), every later part a continuation header. The name field is `name_field_length`
-// bytes. Needs a part size larger than the longest first-part header of a set of 99 parts.
+// of the count), every later part a continuation header (whose length grows with the digits of
+// its number from part 100 on). The name field is `name_field_length` bytes. Needs a part size
+// larger than the longest first-part header of a set of kMaxParts parts.
 int64_t parts_needed(int64_t source_size, int64_t part_size, size_t name_field_length);
 
 enum class PartSetRefusal {
   none,
   name_not_storable,  // the name field holds '=' or '|'
   no_room_for_data,   // the part size is not larger than the first-part header
-  too_many_parts,     // more than 99 parts
+  too_many_parts,     // more than kMaxParts parts
   header_too_long,    // the first-part header would pass 300 bytes
 };
 

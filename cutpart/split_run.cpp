@@ -3,14 +3,15 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "exit_status.h"
 #include "format/checksum_list.h"
+#include "format/decimal.h"
 #include "format/part_header.h"
 #include "format/part_names.h"
 #include "format/stored_name.h"
 #include "host/platform.h"
+#include "known_parts.h"
 #include "part_01_count.h"
 #include "part_layout.h"
 #include "run/console.h"
@@ -21,25 +22,27 @@
 
 namespace {
 
-// The refusal of a source that needs more than 99 parts, with the -filesize that fits it, or,
-// when none does, the size of the largest set.
+// The refusal of a source that needs more parts than a set holds, with the -filesize values
+// that fit it (a larger value would wrap in its 16-bit reading), or, when none does, the size
+// of the largest set.
 void print_too_many_parts(const std::string& source_path, int64_t part_count,
                           const std::string& name_field, int64_t source_size) {
   const int32_t file_size = smallest_file_size_that_fits(source_size, name_field);
   if (file_size > 0) {
     print_err(
-        "Fatal error, %s would need %lld parts, more than the 99 a set can hold; give "
-        "-filesize %ld or more.\n",
-        source_path.c_str(), static_cast<long long>(part_count), static_cast<long>(file_size));
+        "Fatal error, %s would need %lld parts, more than the %d a set can hold; give "
+        "-filesize a value from %ld to %ld.\n",
+        source_path.c_str(), static_cast<long long>(part_count), kMaxParts,
+        static_cast<long>(file_size), static_cast<long>(kLargestFileSizeK));
     return;
   }
   const int64_t largest = largest_source_in_one_set(int64_t{kLargestFileSizeK} * 1024, name_field);
   print_err(
-      "Fatal error, %s would need %lld parts, more than the 99 a set can hold, and it is larger "
+      "Fatal error, %s would need %lld parts, more than the %d a set can hold, and it is larger "
       "than the largest set can hold (%lld bytes, at -filesize %ld); compress it or divide it "
       "into smaller files first.\n",
-      source_path.c_str(), static_cast<long long>(part_count), static_cast<long long>(largest),
-      static_cast<long>(kLargestFileSizeK));
+      source_path.c_str(), static_cast<long long>(part_count), kMaxParts,
+      static_cast<long long>(largest), static_cast<long>(kLargestFileSizeK));
 }
 
 // The joiner takes the name field for the rebuilt file's name and refuses one that is not a
@@ -114,12 +117,6 @@ int count_parts_or_refuse(const SplitSettings& settings, const std::string& name
   return 0;
 }
 
-// A part file of this run, or one that stands at a part's path.
-struct KnownPart {
-  std::string path;
-  platform::FileIdentity id;
-};
-
 // What a split carries from one step to the next.
 struct SplitRun {
   explicit SplitRun(const SplitSettings& run_settings) : settings(run_settings) {}
@@ -137,7 +134,7 @@ struct SplitRun {
   int64_t current_part_size = 0;  // the part being written, header included; lower for the last
   int64_t data_copied = 0;
   int64_t bytes_written = 0;
-  std::vector<KnownPart> written;
+  KnownParts written;
   PartCountPlace count_place;                 // part 01's count field, once part 01 is created
   std::unique_ptr<SplitChecksums> checksums;  // with -checksum
 };
@@ -190,17 +187,6 @@ bool part_path_is_a_link_to_no_file(const std::string& part_path) {
   return true;
 }
 
-// The part among `parts` that is the file of identity `id`, or null.
-const KnownPart* part_with_identity(const std::vector<KnownPart>& parts,
-                                    const platform::FileIdentity& id) {
-  for (const KnownPart& part : parts) {
-    if (part.id == id) {
-      return &part;
-    }
-  }
-  return nullptr;
-}
-
 // A file the split writes: a part file, or the checksum list beside the parts.
 enum class WrittenFile { part, checksum_list };
 
@@ -225,8 +211,7 @@ void print_one_file_with_a_part(WrittenFile kind, const std::string& path,
 // symbolic link to no file stands there. Prints the refusal otherwise.
 bool written_path_is_free(WrittenFile kind, const std::string& path,
                           const std::optional<platform::FileIdentity>& standing,
-                          const platform::FileIdentity& source_id,
-                          const std::vector<KnownPart>& parts) {
+                          const platform::FileIdentity& source_id, const KnownParts& parts) {
   if (!standing) {
     return kind == WrittenFile::checksum_list || !part_path_is_a_link_to_no_file(path);
   }
@@ -237,7 +222,7 @@ bool written_path_is_free(WrittenFile kind, const std::string& path,
         kind == WrittenFile::part ? "part file" : "checksum list", path.c_str());
     return false;
   }
-  if (const KnownPart* part = part_with_identity(parts, *standing)) {
+  if (const KnownPart* part = parts.find(*standing)) {
     print_one_file_with_a_part(kind, path, part->path);
     return false;
   }
@@ -253,7 +238,7 @@ std::string checksum_list_path(const SplitRun& run, const std::string& directory
 // against the source and against each other, so that a refusal leaves every file as it was.
 // Prints the refusal and returns false on a clash.
 bool part_paths_are_free(const SplitRun& run) {
-  std::vector<KnownPart> standing_parts;
+  KnownParts standing_parts;
   for (int number = 1; number <= run.part_count; ++number) {
     const std::string path =
         part_path(run.settings.output_directory, run.names.set, static_cast<int16_t>(number));
@@ -262,7 +247,7 @@ bool part_paths_are_free(const SplitRun& run) {
       return false;
     }
     if (standing) {
-      standing_parts.push_back({path, *standing});
+      standing_parts.add(path, *standing);
     }
   }
   if (!run.settings.checksum_list) {
@@ -346,7 +331,7 @@ bool create_part(SplitRun& run, const std::string& path, platform::File& part) {
     return false;
   }
   if (identity_known) {
-    run.written.push_back({path, part_id});
+    run.written.add(path, part_id);
   }
   return true;
 }
@@ -408,7 +393,7 @@ bool write_part(SplitRun& run, int16_t number) {
 
   const std::string header =
       number == 1 ? run.first_header
-                  : build_continuation_header(run.name_field, two_digit_number(number));
+                  : build_continuation_header(run.name_field, part_number_text(number));
   const int64_t remaining = run.source_size - run.data_copied;
   if (remaining + static_cast<int64_t>(header.size()) < run.current_part_size) {
     run.current_part_size = remaining + static_cast<int64_t>(header.size());
@@ -485,9 +470,22 @@ void print_summary(int64_t bytes_written, int part_count, const PartSetName& set
       part_count, first_part.c_str());
 }
 
+// A -filesize value that its 16-bit reading changes (97656 becomes 32120, 100000 a negative
+// size) is used as read; one line tells the user what it became.
+void note_wrapped_file_size(const SplitSettings& settings) {
+  const std::string& given = settings.file_size_text;
+  const int16_t read = read_decimal_low_16_bits(given);
+  if (read_decimal_unreduced(given) == read) {
+    return;
+  }
+  print_err("Note: -filesize %s is read as %d K (its low 16 bits); a part is at most %ld K.\n",
+            given.c_str(), static_cast<int>(read), static_cast<long>(kLargestFileSizeK));
+}
+
 }  // namespace
 
 int run_split(const SplitSettings& settings) {
+  note_wrapped_file_size(settings);
   SplitRun run(settings);
   switch (open_source(run)) {
     case SourceOpening::failed:

@@ -1,5 +1,6 @@
 #include "join_run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -41,6 +42,18 @@ struct OpenPart {
   int64_t data_size() const { return size - static_cast<int64_t>(header_length); }
 };
 
+// What the joiner keeps of a part between its check and its copy, when it checks every part
+// before the output is touched: the part is closed meanwhile (a set of 32767 parts would need
+// more open files than a process may hold), and when it is opened again for its copy, its
+// identity and its size must be those it had at the check, so that a part replaced or changed
+// in between is never joined. Its path is composed again from its number.
+struct CheckedPart {
+  platform::FileIdentity id;
+  int64_t size = 0;  // the whole file, header included
+  uint16_t header_length = 0;
+  bool id_known = false;  // the host told the identity at the check
+};
+
 // What a join, or a report, carries from one part to the next.
 struct JoinRun {
   explicit JoinRun(const JoinSettings& run_settings) : settings(run_settings) {}
@@ -51,7 +64,8 @@ struct JoinRun {
                                // between parts
   platform::ConsoleStream progress = platform::ConsoleStream::output;
   std::unique_ptr<char[]> buffer;
-  std::vector<OpenPart> parts;  // part 01 first; the later ones as they are opened
+  OpenPart first_part;  // open from its check until the output is opened, or to its report
+  std::vector<CheckedPart> checked;  // part 01 first; every part in a run that asks no questions
   RebuiltFile output;
   // The identity of the file that stands at the output path, when one does: no part may be
   // that file.
@@ -107,20 +121,20 @@ bool open_first_part(JoinRun& run) {
     return false;
   }
   run.set.first_part_size = first.size;
-  run.parts.push_back(std::move(first));
+  run.first_part = std::move(first);
   return true;
 }
 
 // A split that has not finished (or that failed) leaves zeros in part 01's count field; a set
-// holds 1 to 99 parts. The count is judged as written, before the 16-bit reduction, so
+// holds 1 to 32767 parts. The count is judged as written, before the 16-bit reduction, so
 // that 65537 is not taken for 1. Prints the refusal and returns false for any other count.
 bool part_count_is_possible(const PartSet& set, const std::string& first_part_path) {
   const int64_t count = set.first_header.written_part_count;
   if (count > kMaxParts) {
     print_err(
-        "Fatal error, %s announces %lld parts, more than the 99 a set can hold; it cannot be "
+        "Fatal error, %s announces %lld parts, more than the %d a set can hold; it cannot be "
         "joined.\n",
-        first_part_path.c_str(), static_cast<long long>(count));
+        first_part_path.c_str(), static_cast<long long>(count), kMaxParts);
     return false;
   }
   if (set.first_header.split_unfinished) {
@@ -219,10 +233,8 @@ bool part_is_not_the_output(const JoinRun& run, const OpenPart& part) {
 
 // Opens part `number` (2 and on) and checks its header: finds its path in the part directory,
 // asking for the directory first when the run is interactive, and refuses a part that is the
-// output file. The part joins the run's parts. Prints the refusal and returns false when the
-// part cannot be used.
-bool open_part(JoinRun& run, int16_t number) {
-  OpenPart part;
+// output file. Prints the refusal and returns false when the part cannot be used.
+bool open_part(JoinRun& run, int16_t number, OpenPart& part) {
   if (!locate_part(run.set.name, number, run.settings.interactive, run.progress, run.part_directory,
                    part.shown_name)) {
     return false;
@@ -248,7 +260,50 @@ bool open_part(JoinRun& run, int16_t number) {
     print_open_for_input_failed(part.shown_name);
     return false;
   }
-  run.parts.push_back(std::move(part));
+  return true;
+}
+
+// What the run keeps of a part it has checked and closes until its copy.
+CheckedPart checked_part_of(const OpenPart& part) {
+  CheckedPart checked;
+  checked.id_known = part.file.identity(checked.id);
+  checked.size = part.size;
+  checked.header_length = static_cast<uint16_t>(part.header_length);
+  return checked;
+}
+
+// True when a part opened again is the file that was checked: the same identity (when the host
+// tells it) and the same size. A part that was replaced, or that grew or shrank, since its
+// check is another part than the one checked.
+bool is_the_part_checked(const CheckedPart& checked, const OpenPart& part) {
+  platform::FileIdentity id;
+  if (checked.id_known && !(part.file.identity(id) && id == checked.id)) {
+    return false;
+  }
+  return part.size == checked.size;
+}
+
+// Opens part `number` again for its copy, under the path it was checked at (part 01 under the
+// path given on the command line), and checks that it is still the file that was checked.
+// Prints the refusal and returns false.
+bool reopen_checked_part(JoinRun& run, int16_t number, OpenPart& part) {
+  const CheckedPart& checked = run.checked[static_cast<size_t>(number - 1)];
+  part.shown_name = part_path(run.part_directory, run.set.name, number);
+  const std::string& opened_path = number == 1 ? run.settings.first_part_path : part.shown_name;
+  part.file = platform::File::open_for_reading(opened_path);
+  if (!part.file.is_open()) {
+    print_open_for_input_failed(opened_path);
+    return false;
+  }
+  part.header_length = checked.header_length;
+  part.size = part.file.size();
+  if (!is_the_part_checked(checked, part)) {
+    print_err(
+        "Fatal error, part %s was replaced or changed after it was checked; leave the parts "
+        "as they are while sewpart runs, and join them again.\n",
+        opened_path.c_str());
+    return false;
+  }
   return true;
 }
 
@@ -311,10 +366,12 @@ int run_information(JoinRun& run) {
   print_checksum_list_line(run.checksums);
   int64_t data_total = 0;
   for (int16_t number = 1; number <= set.first_header.part_count; ++number) {
-    if (number >= 2 && !open_part(run, number)) {
+    OpenPart part;
+    if (number == 1) {
+      part = std::move(run.first_part);
+    } else if (!open_part(run, number, part)) {
       return kJoinFailedStatus;
     }
-    OpenPart& part = run.parts.back();
     if (!report_part(run, number, part) || !part_has_the_size_of_its_set(set, number, part)) {
       return kJoinFailedStatus;
     }
@@ -332,14 +389,17 @@ int run_information(JoinRun& run) {
 }
 
 // Opens and checks parts 02 to the last before the output file is touched, so that a set with
-// a missing, foreign, misplaced, damaged or resized part leaves every file as it was. Prints
-// the refusal and returns false at the first part that cannot be used.
-bool open_remaining_parts(JoinRun& run) {
+// a missing, foreign, misplaced, damaged or resized part leaves every file as it was; each is
+// closed after its check, and what its copy needs to find it again is kept. Prints the refusal
+// and returns false at the first part that cannot be used.
+bool check_remaining_parts(JoinRun& run) {
+  run.checked.reserve(static_cast<size_t>(run.set.first_header.part_count));
   for (int16_t number = 2; number <= run.set.first_header.part_count; ++number) {
-    if (!open_part(run, number) ||
-        !part_has_the_size_of_its_set(run.set, number, run.parts.back())) {
+    OpenPart part;
+    if (!open_part(run, number, part) || !part_has_the_size_of_its_set(run.set, number, part)) {
       return false;
     }
+    run.checked.push_back(checked_part_of(part));
   }
   return true;
 }
@@ -371,9 +431,8 @@ bool append_part(JoinRun& run, OpenPart& part) {
 // True when the file at the output path, if any, is not part 01 itself. Prints the refusal
 // otherwise.
 bool output_is_not_part_01(const JoinRun& run) {
-  platform::FileIdentity first_id;
-  if (run.output_id_known && run.parts.front().file.identity(first_id) &&
-      first_id == run.output_id) {
+  const CheckedPart& first = run.checked.front();
+  if (run.output_id_known && first.id_known && first.id == run.output_id) {
     print_would_overwrite_part(run.set, run.settings.first_part_path);
     return false;
   }
@@ -395,18 +454,34 @@ bool open_output(JoinRun& run) {
   return true;
 }
 
-// With a checksum list, checks the parts opened so far (every part, in a run that asks no
-// questions; part 01 alone in an interactive one) before the output is touched. Prints the
-// refusal and returns false.
+// The parts checked against the list at a time: each is open while it is hashed.
+constexpr int16_t kPartsHashedAtOnce = 64;
+
+// With a checksum list, checks the parts checked so far (every part, in a run that asks no
+// questions; part 01 alone in an interactive one) before the output is touched, a few at a
+// time, each opened again as the file that was checked. Prints the refusal and returns false.
 bool parts_at_hand_match_checksums(JoinRun& run) {
   if (!run.checksums.found) {
     return true;
   }
-  std::vector<PartToCheck> parts;
-  for (size_t index = 0; index < run.parts.size(); ++index) {
-    parts.push_back(part_to_check(run, static_cast<int16_t>(index + 1), run.parts[index]));
+  const int16_t checked = static_cast<int16_t>(run.checked.size());
+  for (int first = 1; first <= checked; first += kPartsHashedAtOnce) {
+    const int16_t last =
+        static_cast<int16_t>(std::min(first + kPartsHashedAtOnce - 1, int{checked}));
+    std::vector<OpenPart> batch(static_cast<size_t>(last - first + 1));
+    std::vector<PartToCheck> parts;
+    for (int16_t number = static_cast<int16_t>(first); number <= last; ++number) {
+      OpenPart& part = batch[static_cast<size_t>(number - first)];
+      if (!reopen_checked_part(run, number, part)) {
+        return false;
+      }
+      parts.push_back(part_to_check(run, number, part));
+    }
+    if (!parts_match_checksums(run.checksums, parts)) {
+      return false;
+    }
   }
-  return parts_match_checksums(run.checksums, parts);
+  return true;
 }
 
 // In an interactive run, checks a part that was just asked for against the list, before its
@@ -421,10 +496,12 @@ bool asked_part_matches_checksum(JoinRun& run, int16_t number, OpenPart& part) {
 // name (a link), not a copy of one. A run that asks no questions opens and checks every part here,
 // before the output is touched. Prints the refusal and returns false.
 bool open_set_and_check_output(JoinRun& run) {
+  run.checked.push_back(checked_part_of(run.first_part));
+  run.first_part.file.close();
   if (!open_output(run) || !output_is_not_part_01(run)) {
     return false;
   }
-  if (!run.settings.interactive && !open_remaining_parts(run)) {
+  if (!run.settings.interactive && !check_remaining_parts(run)) {
     return false;
   }
   if (!parts_at_hand_match_checksums(run)) {
@@ -452,15 +529,17 @@ bool start_output(JoinRun& run) {
 }
 
 // Appends part `number` to the output file. In an interactive run the part is asked for,
-// opened and checked only now, since the user changes disks between parts. Prints the failure
-// and returns false.
+// opened and checked only now, since the user changes disks between parts; a part checked
+// before is opened again as the file that was checked. Prints the failure and returns false.
 bool join_part(JoinRun& run, int16_t number) {
   const bool asked_for_now = run.settings.interactive && number >= 2;
-  if (asked_for_now && !open_part(run, number)) {
+  OpenPart part;
+  if (asked_for_now ? !open_part(run, number, part) : !reopen_checked_part(run, number, part)) {
     return false;
   }
-  OpenPart& part = run.parts[static_cast<size_t>(number - 1)];
-  print_progress(run.progress, "Reading data from %s.....%lld bytes\n", part.shown_name.c_str(),
+  print_progress(run.progress,
+                 "Reading data from %s.....%lld bytes
+                 ", part.shown_name.c_str(),
                  static_cast<long long>(part.data_size()));
   if (asked_for_now && (!part_has_the_size_of_its_set(run.set, number, part) ||
                         !asked_part_matches_checksum(run, number, part))) {
@@ -540,7 +619,7 @@ int run_join(const JoinSettings& settings) {
       !first_part_has_a_part_size(run.set, settings.first_part_path)) {
     return kJoinFailedStatus;
   }
-  run.parts.front().shown_name = part_path(run.part_directory, run.set.name, 1);
+  run.first_part.shown_name = part_path(run.part_directory, run.set.name, 1);
   if (!load_set_checksums(run.part_directory, run.set.name, run.checksums)) {
     return kJoinFailedStatus;
   }

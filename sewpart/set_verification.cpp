@@ -1,5 +1,6 @@
 #include "set_verification.h"
 
+#include <algorithm>
 #include <memory>
 #include <string_view>
 
@@ -10,15 +11,18 @@
 
 namespace {
 
-// Reads the whole list, at most one byte beyond the longest a list may be. False when it
-// cannot be read.
+// Reads the whole list, at most one byte beyond the longest a list may be, into a text no
+// larger than the list. False when it cannot be read.
 bool read_list_text(platform::File& list, std::string& text) {
-  std::unique_ptr<char[]> buffer(new char[kMaxChecksumListLength + 1]);
-  const int64_t got = list.read(buffer.get(), static_cast<int64_t>(kMaxChecksumListLength + 1));
+  const int64_t size = list.size();
+  const int64_t wanted = std::min<int64_t>(std::max<int64_t>(size, 0) + 1,
+                                           static_cast<int64_t>(kMaxChecksumListLength + 1));
+  text.resize(static_cast<size_t>(wanted));
+  const int64_t got = list.read(&text[0], wanted);
   if (got < 0) {
     return false;
   }
-  text.assign(buffer.get(), static_cast<size_t>(got));
+  text.resize(static_cast<size_t>(got));
   return true;
 }
 

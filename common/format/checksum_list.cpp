@@ -1,5 +1,6 @@
 #include "format/checksum_list.h"
 
+#include <algorithm>
 #include <utility>
 
 std::string checksum_list_name(const PartSetName& set) {
@@ -18,13 +19,25 @@ std::string checksum_list_text(const std::vector<ListedFile>& parts, const Liste
   return text;
 }
 
+namespace {
+
+bool name_before(const ListEntry& entry, std::string_view name) {
+  return entry.name < name;
+}
+
+bool names_in_order(const ListEntry& a, const ListEntry& b) {
+  return a.name < b.name;
+}
+
+bool same_name(const ListEntry& a, const ListEntry& b) {
+  return a.name == b.name;
+}
+
+}  // namespace
+
 const ListEntry* find_listed(const std::vector<ListEntry>& entries, std::string_view name) {
-  for (const ListEntry& entry : entries) {
-    if (entry.name == name) {
-      return &entry;
-    }
-  }
-  return nullptr;
+  const auto found = std::lower_bound(entries.begin(), entries.end(), name, name_before);
+  return found != entries.end() && found->name == name ? &*found : nullptr;
 }
 
 ChecksumListReading read_checksum_list(std::string_view text, std::vector<ListEntry>& entries) {
@@ -49,13 +62,14 @@ ChecksumListReading read_checksum_list(std::string_view text, std::vector<ListEn
       case ListLineKind::comment:
         break;
       case ListLineKind::entry:
-        if (find_listed(entries, entry.name) != nullptr) {
-          return ChecksumListReading::damaged;
-        }
         entries.push_back(std::move(entry));
         break;
     }
     start = end + 1;
+  }
+  std::sort(entries.begin(), entries.end(), names_in_order);
+  if (std::adjacent_find(entries.begin(), entries.end(), same_name) != entries.end()) {
+    return ChecksumListReading::damaged;
   }
   return ChecksumListReading::ok;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "format/checksum_line.h"
+#include "format/part_header.h"
 #include "format/part_names.h"
 
 inline constexpr std::string_view kChecksumListExtension = ".sha256";
@@ -19,9 +20,20 @@ inline constexpr std::string_view kChecksumListFirstLine =
     "# SHA-256 checksums of a part set written by cutpart: every part file, then the file that "
     "the set rebuilds.";
 
-// A joiner reads at most this many bytes of a list; a list of 99 parts with names of 255 bytes
-// is about half as long.
-inline constexpr size_t kMaxChecksumListLength = 65536;
+// The longest line of a list for a file name of `name_length` bytes: a backslash that marks an
+// escaped name, the digits, " *", the name with every byte escaped, the line end.
+constexpr size_t longest_list_line(size_t name_length) {
+  return 1 + kDigestHexLength + 2 + 2 * name_length + 1;
+}
+
+// The longest part name a split writes: six bytes of base name, five digits, ".spt".
+inline constexpr size_t kLongestPartName = kBaseNameLength + 5 + kPartExtension.size();
+
+// A joiner reads at most this many bytes of a list: room for the comment lines, a line for each
+// of the 32767 parts of the largest set and one for a stored name as long as a header allows
+// (about 3.1 MiB).
+inline constexpr size_t kMaxChecksumListLength =
+    1024 + kMaxParts * longest_list_line(kLongestPartName) + longest_list_line(kMaxHeaderLength);
 
 // REPORT.sha256 for the set REPORT01.spt, REPORT02.spt, ...
 std::string checksum_list_name(const PartSetName& set);
@@ -41,8 +53,9 @@ enum class ChecksumListReading {
              // after the last line (the list was cut short)
 };
 
-// Reads the whole text of a list into its entries.
+// Reads the whole text of a list into its entries, sorted by name (not in the order of the
+// lines), so that a name is found among 32767 at once.
 ChecksumListReading read_checksum_list(std::string_view text, std::vector<ListEntry>& entries);
 
-// The entry that names `name`, or null.
+// The entry that names `name` among entries sorted by name, or null.
 const ListEntry* find_listed(const std::vector<ListEntry>& entries, std::string_view name);

@@ -1,6 +1,7 @@
 #include "format/part_header.h"
 
 #include "format/decimal.h"
+#include "format/part_names.h"
 
 std::string build_first_part_header(std::string_view name_field, int part_count) {
   std::string header(kFirstPartTag);
@@ -21,22 +22,22 @@ size_t count_field_offset(size_t name_field_length) {
   return kFirstPartTag.size() + name_field_length + 1;
 }
 
-std::string build_continuation_header(std::string_view name_field, std::string_view two_digits) {
+std::string build_continuation_header(std::string_view name_field, std::string_view number_text) {
   std::string header(kContinuationTag);
   header.append(name_field);
   header += kFieldSeparator;
-  header.append(two_digits);
+  header.append(number_text);
   header += kHeaderTerminator;
   return header;
 }
 
-size_t first_part_header_length(size_t name_field_length, int part_count) {
+size_t first_part_header_length(size_t name_field_length, int64_t part_count) {
   return kFirstPartTag.size() + name_field_length + 1 + std::to_string(part_count).size() + 1 + 1 +
          1;
 }
 
-size_t continuation_header_length(size_t name_field_length) {
-  return kContinuationTag.size() + name_field_length + 1 + 2 + 1;
+size_t continuation_header_length(size_t name_field_length, int64_t part_number) {
+  return kContinuationTag.size() + name_field_length + 1 + part_number_width(part_number) + 1;
 }
 
 bool name_field_is_storable(std::string_view name_field) {

@@ -1,7 +1,7 @@
 // The text header at the start of every part file.
 //
 // Part 01:  "Split:" name-field "=" count "=" "0" "|"
-// Part NN:  "Sp:" name-field "=" NN "|"
+// Part NN:  "Sp:" name-field "=" NN "|"   (NN: 02 to 99, then 100 to 32767)
 #pragma once
 
 #include <cstdint>
@@ -20,8 +20,8 @@ inline constexpr size_t kMaxHeaderLength = 300;
 // of a set of two or more parts is exactly the part size: a whole number of K up to this.
 inline constexpr int32_t kLargestFileSizeK = 32767;
 
-// The most parts a set can hold: part numbers have two digits.
-inline constexpr int kMaxParts = 99;
+// The most parts a set can hold: the part count and the part numbers are signed 16-bit numbers.
+inline constexpr int kMaxParts = 32767;
 
 std::string build_first_part_header(std::string_view name_field, int part_count);
 
@@ -31,12 +31,12 @@ std::string build_first_part_header(std::string_view name_field, int part_count)
 std::string unfinished_count_field(int part_count);
 // Where the count field begins in a first-part header with a name field of this length.
 size_t count_field_offset(size_t name_field_length);
-std::string build_continuation_header(std::string_view name_field, std::string_view two_digits);
+std::string build_continuation_header(std::string_view name_field, std::string_view number_text);
 
 // Length of the first-part header for a name field of this length and this part count.
-size_t first_part_header_length(size_t name_field_length, int part_count);
-// Length of a continuation header for a name field of this length.
-size_t continuation_header_length(size_t name_field_length);
+size_t first_part_header_length(size_t name_field_length, int64_t part_count);
+// Length of the continuation header of part `part_number` for a name field of this length.
+size_t continuation_header_length(size_t name_field_length, int64_t part_number);
 
 // True when a name field can stand in a header: it holds neither '=' nor '|'.
 bool name_field_is_storable(std::string_view name_field);

@@ -64,12 +64,23 @@ FirstPartPath decompose_first_part_path(std::string_view first_part_path) {
   return parts;
 }
 
-std::string two_digit_number(int16_t part_number) {
+std::string part_number_text(int16_t part_number) {
+  if (part_number >= 100) {
+    return std::to_string(part_number);
+  }
   return {static_cast<char>('0' + part_number / 10), static_cast<char>('0' + part_number % 10)};
 }
 
+size_t part_number_width(int64_t part_number) {
+  size_t digits = 1;
+  for (int64_t rest = part_number; rest >= 10; rest /= 10) {
+    ++digits;
+  }
+  return digits < 2 ? 2 : digits;
+}
+
 std::string part_file_name(const PartSetName& set, int16_t number) {
-  return set.base_name + two_digit_number(number) + set.part_extension;
+  return set.base_name + part_number_text(number) + set.part_extension;
 }
 
 std::string part_path(std::string_view directory, const PartSetName& set, int16_t number) {

@@ -11,8 +11,8 @@ inline constexpr std::string_view kPartExtension = ".spt";
 // The base name keeps at most this many bytes.
 inline constexpr size_t kBaseNameLength = 6;
 
-// What every part file name of a set is made of: base name, two-digit part number, part
-// extension (REPORT + 01 + .spt). Both programs build part paths from it.
+// What every part file name of a set is made of: base name, part number, part extension
+// (REPORT + 01 + .spt, REPORT + 100 + .spt). Both programs build part paths from it.
 struct PartSetName {
   std::string base_name;       // at most six bytes in a set the splitter writes
   std::string part_extension;  // ".spt", or empty
@@ -49,10 +49,14 @@ SourceName decompose_source_name_for_parts(std::string_view source_path, bool na
 
 FirstPartPath decompose_first_part_path(std::string_view first_part_path);
 
-// "01" to "99" for part numbers 1 to 99.
-std::string two_digit_number(int16_t part_number);
+// The part number as part file names and continuation headers write it: two digits for 1 to 99
+// ("01" to "99"), and from 100 on as many decimal digits as it takes ("100" to "32767").
+std::string part_number_text(int16_t part_number);
+// The number of characters part_number_text gives for this part number (any number from 1 on,
+// for the arithmetic of sets larger than any that is written).
+size_t part_number_width(int64_t part_number);
 
-// The part file name of part `number` (1 to 99): REPORT01.spt.
+// The part file name of part `number`: REPORT01.spt, REPORT100.spt.
 std::string part_file_name(const PartSetName& set, int16_t number);
 
 // The part path of part `number`: the directory (empty, or ending with '\\', ':' or '/') and

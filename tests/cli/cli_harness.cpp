@@ -249,7 +249,10 @@ std::string pattern_bytes(size_t size, uint32_t seed) {
   return bytes;
 }
 
-std::string two_digits(int number) {
+std::string part_number_field(int number) {
+  if (number >= 100) {
+    return std::to_string(number);
+  }
   return {static_cast<char>('0' + number / 10), static_cast<char>('0' + number % 10)};
 }
 
@@ -262,7 +265,7 @@ std::string later_part_header(const std::string& name_field, const std::string& 
 }
 
 std::string part_name(const std::string& base, int number, const std::string& extension) {
-  return base + two_digits(number) + extension;
+  return base + part_number_field(number) + extension;
 }
 
 std::string prompt(const std::string& part_name, const std::string& shown_default) {
@@ -270,6 +273,11 @@ std::string prompt(const std::string& part_name, const std::string& shown_defaul
 }
 
 const char kUsingBuffer[] = "Using buffer size of 32768 bytes.\n";
+
+std::string file_size_note(const std::string& value, int kilobytes) {
+  return "Note: -filesize " + value + " is read as " + std::to_string(kilobytes) +
+         " K (its low 16 bits); a part is at most 32767 K.\n";
+}
 
 std::string file_size_line(int64_t part_size) {
   return "Using file size of " + std::to_string(part_size) + " bytes.\n";
@@ -330,7 +338,8 @@ std::string default_size_part(const std::string& name_field, const std::string& 
     return first_part_header(name_field, std::to_string(count)) + source.substr(0, kFirstPartData);
   }
   const size_t start = kFirstPartData + kLaterPartData * static_cast<size_t>(number - 2);
-  return later_part_header(name_field, two_digits(number)) + source.substr(start, kLaterPartData);
+  return later_part_header(name_field, part_number_field(number)) +
+         source.substr(start, kLaterPartData);
 }
 
 std::string letter_part(const std::string& letter, int number) {

@@ -75,8 +75,8 @@ std::string pattern_bytes(size_t size, uint32_t seed = 1);
 
 // --- What the programs print and write, in one place --------------------------------------
 
-// "01" to "99".
-std::string two_digits(int number);
+// "01" to "99", then "100" to "32767": the part number as names and headers write it.
+std::string part_number_field(int number);
 
 // Part 01's header: "Split:" name "=" count "=0|" ("Split:REPORT.TXT=3=0|"). The fields are
 // text, so that a case can write them as loosely as the joiner reads them.
@@ -94,6 +94,9 @@ std::string prompt(const std::string& part_name,
 
 // The start of a split: "Using file size of %ld bytes.\n" and the buffer line.
 std::string split_head(int64_t part_size);
+// The splitter's note on a -filesize value that its 16-bit reading changed: "Note: -filesize
+// 70000 is read as 4464 K (its low 16 bits); a part is at most 32767 K.\n".
+std::string file_size_note(const std::string& value, int kilobytes);
 // "Using file size of %ld bytes.\n" alone: the start of a run that does not split.
 std::string file_size_line(int64_t part_size);
 // The split's progress line for a part, as the part path is shown.

@@ -164,6 +164,7 @@ struct PartSizeCase {
   const char* name;
   std::vector<std::string> options;
   long part_size;
+  std::string note;  // what the run says of a value that its 16-bit reading changed
 };
 
 class CutpartPartSizeOption : public CliTest, public ::testing::WithParamInterface<PartSizeCase> {};
@@ -178,26 +179,33 @@ TEST_P(CutpartPartSizeOption, PrintsThePartSizeInBytes) {
 
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, console(file_size_line(c.part_size)));
-  EXPECT_EQ(r.err, console("No need to split file.\n"));
+  EXPECT_EQ(r.err, console(c.note + "No need to split file.\n"));
   EXPECT_EQ(files(), std::vector<std::string>{"EMPTY.DAT"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CutpartPartSizeOption,
-    ::testing::Values(PartSizeCase{"Default", {}, 12288},
-                      PartSizeCase{"Value1420", {"-filesize", "1420"}, 1454080},
-                      PartSizeCase{"Value70000KeepsLow16Bits", {"-f", "70000"}, 4571136},
-                      PartSizeCase{"Largest", {"-fi", "32767"}, 33553408},
-                      PartSizeCase{"DigitsBeforeText", {"-file", "12K"}, 12288},
-                      PartSizeCase{"DecimalPointEndsTheNumber", {"-files", "1.5"}, 1024},
-                      PartSizeCase{"PlusSign", {"-filesi", "+3"}, 3072},
-                      PartSizeCase{"LeadingBlankAndTab", {"-filesiz", " \t7"}, 7168},
-                      PartSizeCase{"SecondOptionCounts", {"-f", "1", "-filesize", "2"}, 2048},
-                      PartSizeCase{"SecondOptionCountsWhenSmaller", {"-f", "2", "-f", "1"}, 1024},
-                      PartSizeCase{"Zero", {"-f", "0"}, 0},
-                      PartSizeCase{"TextWithoutDigits", {"-f", "abc"}, 0},
-                      PartSizeCase{"Value65536WrapsToZero", {"-f", "65536"}, 0},
-                      PartSizeCase{"OptionTakenAsValue", {"-f", "-path", "-i"}, 0}),
+    ::testing::Values(
+        PartSizeCase{"Default", {}, 12288, ""},
+        PartSizeCase{"Value1420", {"-filesize", "1420"}, 1454080, ""},
+        PartSizeCase{
+            "Value70000KeepsLow16Bits", {"-f", "70000"}, 4571136, file_size_note("70000", 4464)},
+        PartSizeCase{"Value97656KeepsLow16Bits",
+                     {"-f", "97656"},
+                     32120 * 1024,
+                     file_size_note("97656", 32120)},
+        PartSizeCase{"Largest", {"-fi", "32767"}, 33553408, ""},
+        PartSizeCase{"DigitsBeforeText", {"-file", "12K"}, 12288, ""},
+        PartSizeCase{"DecimalPointEndsTheNumber", {"-files", "1.5"}, 1024, ""},
+        PartSizeCase{"PlusSign", {"-filesi", "+3"}, 3072, ""},
+        PartSizeCase{"LeadingBlankAndTab", {"-filesiz", " \t7"}, 7168, ""},
+        PartSizeCase{"SecondOptionCounts", {"-f", "1", "-filesize", "2"}, 2048, ""},
+        PartSizeCase{"SecondOptionCountsWhenSmaller", {"-f", "2", "-f", "1"}, 1024, ""},
+        PartSizeCase{"Zero", {"-f", "0"}, 0, ""},
+        PartSizeCase{"TextWithoutDigits", {"-f", "abc"}, 0, ""},
+        PartSizeCase{"Value65536WrapsToZero", {"-f", "65536"}, 0, file_size_note("65536", 0)},
+        PartSizeCase{"OnlyTheLastValueIsNoted", {"-f", "70000", "-f", "2"}, 2048, ""},
+        PartSizeCase{"OptionTakenAsValue", {"-f", "-path", "-i"}, 0, ""}),
     CaseName());
 
 // --help, -h and -? alone show the usage screen on standard output, --version alone the version

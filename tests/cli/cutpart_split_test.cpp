@@ -353,7 +353,7 @@ class CutpartPartCount : public CutpartSplit, public ::testing::WithParamInterfa
       const std::string name = part_name("LETTER", number);
       const std::string header = number == 1
                                      ? first_part_header("LETTER.DOC", std::to_string(c.count))
-                                     : later_part_header("LETTER.DOC", two_digits(number));
+                                     : later_part_header("LETTER.DOC", part_number_field(number));
       const size_t size = number == c.count ? c.last_part_size : static_cast<size_t>(c.part_size);
       parts.push_back({name, name, header, size - header.size()});
     }
@@ -464,11 +464,12 @@ std::string no_room(long part_size) {
          " bytes leaves no room for data; give -filesize a value from 1 to 32767.\n";
 }
 
-// The refusal names the smallest -filesize that fits the source in one set.
+// The refusal names the -filesize values that fit the source in one set: from the smallest to
+// the largest a part can be.
 std::string too_many_parts(const std::string& source, int needed, int advised_file_size) {
   return "Fatal error, " + source + " would need " + std::to_string(needed) +
-         " parts, more than the 99 a set can hold; give -filesize " +
-         std::to_string(advised_file_size) + " or more.\n";
+         " parts, more than the 32767 a set can hold; give -filesize a value from " +
+         std::to_string(advised_file_size) + " to 32767.\n";
 }
 
 std::string unstorable_name(const std::string& name_field) {
@@ -502,15 +503,27 @@ INSTANTIATE_TEST_SUITE_P(
                     20000,
                     0,
                     no_room(0)},
-        RefusalCase{
-            "PartSize65536", {}, "LETTER.DOC", {"-f", "65536", "LETTER.DOC"}, 20000, 0, no_room(0)},
+        RefusalCase{"PartSize65536",
+                    {},
+                    "LETTER.DOC",
+                    {"-f", "65536", "LETTER.DOC"},
+                    20000,
+                    0,
+                    file_size_note("65536", 0) + no_room(0)},
         RefusalCase{"PartSizeMostNegative",
                     {},
                     "LETTER.DOC",
                     {"-f", "32768", "LETTER.DOC"},
                     20000,
                     -33554432,
-                    no_room(-33554432)},
+                    file_size_note("32768", -32768) + no_room(-33554432)},
+        RefusalCase{"PartSize100000IsNegative",
+                    {},
+                    "LETTER.DOC",
+                    {"-f", "100000", "LETTER.DOC"},
+                    20000,
+                    -31072 * 1024,
+                    file_size_note("100000", -31072) + no_room(-31072 * 1024)},
         RefusalCase{"PartSizeZeroOneByteSource",
                     {},
                     "LETTER.DOC",
@@ -525,34 +538,21 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     -1024,
                     no_room(-1024)},
-        RefusalCase{"HundredParts",
+        // 32767 parts of 1 K hold 32909157 bytes of LETTER.DOC: one byte more needs 32768.
+        RefusalCase{"OnePartMoreThanASetHolds",
                     {},
                     "LETTER.DOC",
                     {"-f", "1", "LETTER.DOC"},
-                    99689,
+                    32909158,
                     1024,
-                    too_many_parts("LETTER.DOC", 100, 2)},
-        RefusalCase{"HundredPartsAtTheDefaultSize",
-                    {},
-                    "LETTER.DOC",
-                    {"LETTER.DOC"},
-                    1214825,
-                    12288,
-                    too_many_parts("LETTER.DOC", 100, 13)},
-        RefusalCase{"FarTooManyParts",
-                    {},
-                    "REPORT.TXT",
-                    {"REPORT.TXT"},
-                    3000000,
-                    12288,
-                    too_many_parts("REPORT.TXT", 245, 30)},
+                    too_many_parts("LETTER.DOC", 32768, 2)},
         RefusalCase{"TooManyPartsNamesThePathAsTyped",
                     {"data"},
                     "data/REPORT.TXT",
                     {"-f", "1", "data\\REPORT.TXT"},
-                    200000,
+                    32909158,
                     1024,
-                    too_many_parts("data\\REPORT.TXT", 199, 2)},
+                    too_many_parts("data\\REPORT.TXT", 32768, 2)},
         RefusalCase{"EqualsSignInBaseName",
                     {},
                     "A=B.TXT",
@@ -626,8 +626,8 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 // Sources far too large for the default part size, made sparse: the refusal says which
-// -filesize fits, or, for a file larger than 99 of the largest parts hold, says so and gives
-// that size. Nothing is written.
+// -filesize values fit, or, for a file larger than 32767 of the largest parts hold, says so and
+// gives that size. Nothing is written.
 struct AdviceCase {
   const char* name;
   std::string source;
@@ -655,50 +655,56 @@ TEST_P(CutpartAdvice, NamesAFileSizeThatFitsOrTheLargestSet) {
   EXPECT_EQ(files(), std::vector<std::string>{c.source});
 }
 
-// 99 parts of 33553408 bytes hold 3321787392 bytes, less a first header
-// ("Split:backup.tar=99=0|", 22 bytes) and 98 later ones ("Sp:backup.tar=02|", 17 bytes each).
+// 32767 parts of 33553408 bytes hold 1099444520960 bytes, less a first header
+// ("Split:backup.tar=32767=0|", 25 bytes) and 32766 later ones (17 to 20 bytes each).
 std::string larger_than_the_largest_set(const std::string& source, int needed) {
   return "Fatal error, " + source + " would need " + std::to_string(needed) +
-         " parts, more than the 99 a set can hold, and it is larger than the largest set can hold "
-         "(3321785704 bytes, at -filesize 32767); compress it or divide it into smaller files "
-         "first.\n";
+         " parts, more than the 32767 a set can hold, and it is larger than the largest set can "
+         "hold (1099443875685 bytes, at -filesize 32767); compress it or divide it into smaller "
+         "files first.\n";
 }
 
 constexpr int64_t kMiB = 1024 * 1024;
 
 INSTANTIATE_TEST_SUITE_P(Cases, CutpartAdvice,
                          ::testing::Values(
-                             // 99 parts of 2068 K hold 209643880 bytes, of 2069 K 209745256.
-                             AdviceCase{"TwoHundredMiB",
+                             // 32767 parts of 32 K hold less than 1 GiB, of 33 K more.
+                             AdviceCase{"OneGiB",
                                         "backup.tar",
-                                        200 * kMiB,
+                                        1024 * kMiB,
                                         {},
                                         12288,
-                                        too_many_parts("backup.tar", 17091, 2069)},
-                             AdviceCase{"TwoHundredMiBAtTooSmallAFileSize",
+                                        too_many_parts("backup.tar", 87523, 33)},
+                             AdviceCase{"OneGiBAtTooSmallAFileSize",
                                         "backup.tar",
-                                        200 * kMiB,
-                                        {"-f", "2068"},
-                                        2117632,
-                                        too_many_parts("backup.tar", 100, 2069)},
+                                        1024 * kMiB,
+                                        {"-f", "32"},
+                                        32768,
+                                        too_many_parts("backup.tar", 32788, 33)},
+                             AdviceCase{"OneByteMoreThanTheLargestSetAtTheDefaultSize",
+                                        "backup.tar",
+                                        401996646,
+                                        {},
+                                        12288,
+                                        too_many_parts("backup.tar", 32768, 13)},
                              AdviceCase{"FiveGiB",
                                         "backup.tar",
                                         5120 * kMiB,
                                         {},
                                         12288,
-                                        larger_than_the_largest_set("backup.tar", 437512)},
-                             AdviceCase{"FiveGiBAtTheLargestFileSize",
+                                        too_many_parts("backup.tar", 437646, 161)},
+                             AdviceCase{"TwoTiBAtTheLargestFileSize",
                                         "backup.tar",
-                                        5120 * kMiB,
+                                        2048 * 1024 * kMiB,
                                         {"-f", "32767"},
                                         33553408,
-                                        larger_than_the_largest_set("backup.tar", 161)},
+                                        larger_than_the_largest_set("backup.tar", 65539)},
                              AdviceCase{"OneByteMoreThanTheLargestSet",
                                         "backup.tar",
-                                        3321785705,
+                                        1099443875686,
                                         {"-f", "32767"},
                                         33553408,
-                                        larger_than_the_largest_set("backup.tar", 100)}),
+                                        larger_than_the_largest_set("backup.tar", 32768)}),
                          CaseName());
 
 // --- Never writing onto the source ---------------------------------------------------------------

@@ -206,13 +206,13 @@ struct CountCase {
 const std::string kFewer =
     " parts, but a set holds at least 1; its header is damaged and the set "
     "cannot be joined.\n";
-const std::string kMore = " parts, more than the 99 a set can hold; it cannot be joined.\n";
+const std::string kMore = " parts, more than the 32767 a set can hold; it cannot be joined.\n";
 
 const CountCase kImpossibleCounts[] = {
     {"MinusOne", "-1", "Fatal error, V01.spt announces -1" + kFewer},
     {"NoDigits", "", "Fatal error, V01.spt announces 0" + kFewer},
     {"Text", "x", "Fatal error, V01.spt announces 0" + kFewer},
-    {"Hundred", "100", "Fatal error, V01.spt announces 100" + kMore},
+    {"OneMoreThanTheLargestSet", "32768", "Fatal error, V01.spt announces 32768" + kMore},
     {"WrapsTo0", "65536", "Fatal error, V01.spt announces 65536" + kMore},
     {"WrapsTo1", "65537", "Fatal error, V01.spt announces 65537" + kMore},
     {"WrapsToMinus1", "-65537", "Fatal error, V01.spt announces -65537" + kFewer},

@@ -94,33 +94,27 @@ TEST_F(ResourceLimits, SplitterOutOfOpenFilesForPartOneSaysSoAndWritesNothing) {
   EXPECT_EQ(files(), std::vector<std::string>{"LETTER.DOC"});
 }
 
-// A join holds its parts open from the check to the copy: a set of 20 parts under a limit of
-// 10 open files runs out at one of them, which is sound, and the message must say so.
-TEST_F(ResourceLimits, JoinerOutOfOpenFilesBlamesNoPart) {
-  write_file("D.BIN", pattern_bytes(20000, 24));
+// A join closes each part after its check and opens it again for its copy: a set of 20 parts
+// joins, and is reported, under a limit of 5 open files (the three standard streams, the output
+// and one part). Under 4, the part opened again finds no descriptor, and the message says that
+// the part is not at fault.
+TEST_F(ResourceLimits, JoinerHoldsOnePartOpenAtATime) {
+  const std::string data = pattern_bytes(20000, 24);
+  write_file("D.BIN", data);
   ASSERT_EQ(cutpart({"-f", "1", "D.BIN"}).status, 1);
   ASSERT_TRUE(exists("D20.spt") && !exists("D21.spt"));
 
-  const RunResult r = sewpart({"-filename", "OUT", "D01.spt"}, with_open_files(10));
+  const RunResult r = sewpart({"-filename", "OUT", "D01.spt"}, with_open_files(5));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(read_file("OUT") == data);
 
-  EXPECT_EQ(r.status, 1);
-  // The part it names is one of the set's later parts, each of them sound.
-  const std::string before = "Fatal error, the program ran out of open files when it opened ";
-  const size_t after = r.err.find(';');
-  ASSERT_EQ(r.err.rfind(before, 0), 0u) << r.err;
-  ASSERT_NE(after, std::string::npos) << r.err;
-  const std::string named = r.err.substr(before.size(), after - before.size());
-  EXPECT_EQ(r.err, out_of_open_files(named));
-  bool a_later_part = false;
-  for (int number = 2; number <= 20; ++number) {
-    a_later_part = a_later_part || named == part_name("D", number);
-  }
-  EXPECT_TRUE(a_later_part) << named;
-
-  // The report opens one part at a time and needs no more.
-  const RunResult info = sewpart({"-info", "D01.spt"}, with_open_files(10));
+  const RunResult info = sewpart({"-info", "D01.spt"}, with_open_files(4));
   EXPECT_EQ(info.status, 0) << info.err;
   EXPECT_EQ(info.err, "");
+
+  const RunResult starved = sewpart({"-filename", "OUT2", "D01.spt"}, with_open_files(4));
+  EXPECT_EQ(starved.status, 1);
+  EXPECT_EQ(starved.err, out_of_open_files("D01.spt"));
 }
 
 // --- No more memory ----------------------------------------------------------------------------

@@ -247,12 +247,12 @@ const StoredNameCase kStoredNames[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SewpartStoredName, ::testing::ValuesIn(kStoredNames), CaseName());
 
-// A count above 99 has no part names: refused before the output is created or truncated, and
-// in the report too.
-class SewpartCountAbove99 : public SewpartFailure,
-                            public ::testing::WithParamInterface<const char*> {};
+// A count above 32767 cannot be a set's: refused before the output is created or truncated,
+// and in the report too.
+class SewpartCountAboveTheLargestSet : public SewpartFailure,
+                                       public ::testing::WithParamInterface<const char*> {};
 
-TEST_P(SewpartCountAbove99, RefusedBeforeTheOutputIsTouched) {
+TEST_P(SewpartCountAboveTheLargestSet, RefusedBeforeTheOutputIsTouched) {
   const std::string count = GetParam();
   write_file("REPORT01.spt", "Split:REPORT.TXT=" + count + "=0|one,");
   write_file("REPORT02.spt", kPart02);
@@ -265,13 +265,13 @@ TEST_P(SewpartCountAbove99, RefusedBeforeTheOutputIsTouched) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, console("Fatal error, REPORT01.spt announces " + count +
-                             " parts, more than the 99 a set can hold; it cannot be joined.\n"));
+                             " parts, more than the 32767 a set can hold; it cannot be joined.\n"));
     EXPECT_EQ(read_file("REPORT.TXT"), "older contents");
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, SewpartCountAbove99, ::testing::Values("100", "32767"),
-                         ReadableCaseName());
+INSTANTIATE_TEST_SUITE_P(Counts, SewpartCountAboveTheLargestSet,
+                         ::testing::Values("32768", "100000"), ReadableCaseName());
 
 // An output file that is a part of the set, by name or through a link: refused before the
 // output is created, so the part is not emptied.

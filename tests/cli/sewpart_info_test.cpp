@@ -99,7 +99,8 @@ struct CountCase {
 
 const char kBelowOne[] =
     " parts, but a set holds at least 1; its header is damaged and the set cannot be joined.\n";
-const char kAbove99[] = " parts, more than the 99 a set can hold; it cannot be joined.\n";
+const char kAboveTheLargestSet[] =
+    " parts, more than the 32767 a set can hold; it cannot be joined.\n";
 
 class SewpartInfoCount : public SewpartInfo, public ::testing::WithParamInterface<CountCase> {};
 
@@ -121,8 +122,8 @@ const CountCase kCountCases[] = {
     {"MinusTwo", "-2", "-2", kBelowOne},
     {"NoDigits", "x", "0", kBelowOne},
     {"Empty", "", "0", kBelowOne},
-    {"WouldWrap16BitTo0", "65536", "65536", kAbove99},
-    {"WouldWrap16BitToMinus1", "65535", "65535", kAbove99},
+    {"WouldWrap16BitTo0", "65536", "65536", kAboveTheLargestSet},
+    {"WouldWrap16BitToMinus1", "65535", "65535", kAboveTheLargestSet},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SewpartInfoCount, ::testing::ValuesIn(kCountCases), CaseName());

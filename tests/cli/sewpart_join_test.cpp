@@ -333,7 +333,8 @@ TEST_F(SewpartJoin, PartDataAroundTheTransferBufferSize) {
     for (size_t i = 0; i < sizes.size(); ++i) {
       const int number = static_cast<int>(i) + 1;
       const std::string data = pattern_bytes(sizes[i], static_cast<uint32_t>(size + i));
-      const std::string header = i == 0 ? first_header("3") : later_header(two_digits(number));
+      const std::string header =
+          i == 0 ? first_header("3") : later_header(part_number_field(number));
       write_file(part_name("REPORT", number), header + data);
       expected += data;
       progress += reading(part_name("REPORT", number), static_cast<int64_t>(sizes[i]));

@@ -79,8 +79,8 @@ void check_round_trip(std::string_view name_field, int16_t part_number, std::str
   if (!name_field_is_storable(name_field) || part_number < 1 || part_number > kMaxParts) {
     return;
   }
-  const std::string built = build_continuation_header(name_field, two_digit_number(part_number));
-  FUZZ_CHECK(built.size() == continuation_header_length(name_field.size()));
+  const std::string built = build_continuation_header(name_field, part_number_text(part_number));
+  FUZZ_CHECK(built.size() == continuation_header_length(name_field.size(), part_number));
   if (built.size() > kMaxHeaderLength) {
     return;
   }

@@ -124,19 +124,27 @@ struct ExpectedSet {
   std::vector<int64_t> data_sizes;
 };
 
+// The length of part `number`'s continuation header: its number takes two digits up to 99, then
+// as many as it has.
+int64_t continuation_header_bytes(const std::string& name_field, int number) {
+  return static_cast<int64_t>(3 + name_field.size() + 1 + part_number_field(number).size() + 1);
+}
+
 ExpectedSet expected_set(int64_t size, const std::string& name_field, int64_t part_size) {
-  const int64_t continuation_header = static_cast<int64_t>(3 + name_field.size() + 1 + 2 + 1);
   ExpectedSet set;
+  int64_t held_by_later_parts = 0;
   for (int count = 1;; ++count) {
     const int64_t first_header =
         static_cast<int64_t>(6 + name_field.size() + 1 + std::to_string(count).size() + 3);
-    const int64_t held =
-        (part_size - first_header) + int64_t{count - 1} * (part_size - continuation_header);
-    if (held >= size) {
+    if (count >= 2) {
+      held_by_later_parts += part_size - continuation_header_bytes(name_field, count);
+    }
+    if ((part_size - first_header) + held_by_later_parts >= size) {
       set.count = count;
       int64_t left = size;
       for (int number = 1; number <= count; ++number) {
-        const int64_t header = number == 1 ? first_header : continuation_header;
+        const int64_t header =
+            number == 1 ? first_header : continuation_header_bytes(name_field, number);
         const int64_t data = std::min(left, part_size - header);
         set.data_sizes.push_back(data);
         set.part_file_sizes.push_back(header + data);
@@ -178,6 +186,8 @@ class HugeFile : public ::testing::Test {
 
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
+  void split_report_and_join_back(int64_t size, const std::vector<int64_t>& across, int count);
+
   std::vector<std::string> files() const {
     std::vector<std::string> names;
     for (const fs::directory_entry& entry : fs::directory_iterator(dir_)) {
@@ -192,31 +202,41 @@ class HugeFile : public ::testing::Test {
 
 // About 3 GiB, marked at its start, across 2 GiB and at its end; not a multiple of a page.
 constexpr int64_t kThreeGiBSource = 3 * kGiB + 1001;
+// About 5 GiB, past what a set of 99 parts could hold: 161 parts at the largest part size.
+constexpr int64_t kFiveGiBSource = 5 * kGiB + 1001;
 
-TEST_F(HugeFile, ThreeGiBSplitsAtTheLargestPartSizeAndJoinsBackIdentical) {
-  const std::string no_room = why_no_room_for(2 * kThreeGiBSource);
+// Splits a sparse source of `size` bytes, marked across each of `across`, at the largest part
+// size into `count` parts, reports the set and joins it back, checking every line, every part's
+// size and the rebuilt file byte for byte.
+void HugeFile::split_report_and_join_back(int64_t size, const std::vector<int64_t>& across,
+                                          int count) {
+  const std::string no_room = why_no_room_for(2 * size);
   if (!no_room.empty()) {
     GTEST_SKIP() << no_room;
   }
-  const SparseImage source = marked_image(kThreeGiBSource, {2 * kGiB});
+  const SparseImage source = marked_image(size, across);
   ASSERT_NO_FATAL_FAILURE(write_sparse(path("HUGE.BIN"), "", source, 0, source.size));
   const ExpectedSet set = expected_set(source.size, "HUGE.BIN", kLargestPartSize);
-  ASSERT_EQ(set.count, 97) << "the layout worked out here";
+  ASSERT_EQ(set.count, count) << "the layout worked out here";
 
   RunResult split = run(cutpart_program(), {"-filesize", "32767", "HUGE.BIN"}, dir_);
 
   std::string split_out = split_head(33553408);
   std::vector<std::string> expected_files = {"HUGE.BIN"};
   int64_t total_written = 0;
+  int64_t data_total = 0;
   for (int number = 1; number <= set.count; ++number) {
     const std::string name = part_name("HUGE", number);
     split_out += writing(name);
     expected_files.push_back(name);
     total_written += set.part_file_sizes[static_cast<size_t>(number - 1)];
+    data_total += set.data_sizes[static_cast<size_t>(number - 1)];
   }
+  ASSERT_EQ(data_total, size) << "the layout worked out here";
+  std::sort(expected_files.begin(), expected_files.end());
   EXPECT_EQ(split.status, 1);
   EXPECT_EQ(split.out, console(split_out));
-  EXPECT_EQ(split.err, console(split_summary(total_written, 97, "HUGE01.spt")));
+  EXPECT_EQ(split.err, console(split_summary(total_written, count, "HUGE01.spt")));
   ASSERT_EQ(files(), expected_files);
   for (int number = 1; number <= set.count; ++number) {
     const std::string name = part_name("HUGE", number);
@@ -230,7 +250,7 @@ TEST_F(HugeFile, ThreeGiBSplitsAtTheLargestPartSizeAndJoinsBackIdentical) {
     info_lines.push_back(
         {part_name("HUGE", number), set.data_sizes[static_cast<size_t>(number - 1)]});
   }
-  const std::string info_out = info_report("HUGE.BIN", info_lines) + info_total(3221226473, 97);
+  const std::string info_out = info_report("HUGE.BIN", info_lines) + info_total(size, count);
   EXPECT_EQ(info.status, 0);
   EXPECT_EQ(info.out, console(info_out));
   EXPECT_EQ(info.err, "");
@@ -245,29 +265,37 @@ TEST_F(HugeFile, ThreeGiBSplitsAtTheLargestPartSizeAndJoinsBackIdentical) {
   }
   EXPECT_EQ(join.status, 0);
   EXPECT_EQ(join.out, console(join_out));
-  EXPECT_EQ(join.err, console(join_summary(3221226473, "HUGE.BIN")));
-  EXPECT_EQ(file_size(path("HUGE.BIN")), kThreeGiBSource);
+  EXPECT_EQ(join.err, console(join_summary(size, "HUGE.BIN")));
+  EXPECT_EQ(file_size(path("HUGE.BIN")), size);
   EXPECT_EQ(first_difference(path("HUGE.BIN"), path("original.bin")), -1)
       << "the rebuilt file must be the source, byte for byte";
 }
 
-// 4.5 GiB needs 145 parts even at the largest part size.
-TEST_F(HugeFile, FourAndAHalfGiBIsRefusedBeforeAnyPartIsWritten) {
-  const int64_t size = 4 * kGiB + kGiB / 2;
+TEST_F(HugeFile, ThreeGiBSplitsAtTheLargestPartSizeAndJoinsBackIdentical) {
+  split_report_and_join_back(kThreeGiBSource, {2 * kGiB}, 97);
+}
+
+// Past the 99 parts that sets once held: parts 100 to 161 have three-digit names and numbers.
+TEST_F(HugeFile, FiveGiBSplitsIntoMoreThan99PartsAndJoinsBackIdentical) {
+  split_report_and_join_back(kFiveGiBSource, {2 * kGiB, 4 * kGiB}, 161);
+}
+
+// 2 TiB needs 65539 parts even at the largest part size, twice what a set holds.
+TEST_F(HugeFile, TwoTiBIsRefusedBeforeAnyPartIsWritten) {
+  const int64_t size = 2048 * kGiB;
   const SparseImage source = marked_image(size, {2 * kGiB, 4 * kGiB});
   ASSERT_NO_FATAL_FAILURE(write_sparse(path("HUGE.BIN"), "", source, 0, source.size));
-  const int count = expected_set(size, "HUGE.BIN", kLargestPartSize).count;
-  ASSERT_EQ(count, 145) << "the layout worked out here";
 
   RunResult r = run(cutpart_program(), {"-filesize", "32767", "HUGE.BIN"}, dir_);
 
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, console(split_head(33553408)));
-  // 99 parts of 33553408 bytes, less "Split:HUGE.BIN=99=0|" and 98 times "Sp:HUGE.BIN=02|".
-  EXPECT_EQ(r.err, console("Fatal error, HUGE.BIN would need 145 parts, more than the 99 a set "
-                           "can hold, and it is larger than the largest set can hold (3321785902 "
-                           "bytes, at -filesize 32767); compress it or divide it into smaller "
-                           "files first.\n"));
+  // 32767 parts of 33553408 bytes, less "Split:HUGE.BIN=32767=0|" (23 bytes) and 32766
+  // continuation headers of 15 to 18 bytes.
+  EXPECT_EQ(r.err, console("Fatal error, HUGE.BIN would need 65539 parts, more than the 32767 a "
+                           "set can hold, and it is larger than the largest set can hold "
+                           "(1099443941219 bytes, at -filesize 32767); compress it or divide it "
+                           "into smaller files first.\n"));
   EXPECT_EQ(files(), std::vector<std::string>{"HUGE.BIN"});
   EXPECT_EQ(file_size(path("HUGE.BIN")), size);
 }

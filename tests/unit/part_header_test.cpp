@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "format/part_names.h"
+
 namespace {
 
 TEST(HeaderBuilding, WritesTheFieldsInOrder) {
@@ -15,7 +17,14 @@ TEST(HeaderBuilding, WritesTheFieldsInOrder) {
   EXPECT_EQ(build_continuation_header("README", "99"), "Sp:README=99|");
   EXPECT_EQ(first_part_header_length(10, 3), build_first_part_header("REPORT.TXT", 3).size());
   EXPECT_EQ(first_part_header_length(10, 42), build_first_part_header("REPORT.TXT", 42).size());
-  EXPECT_EQ(continuation_header_length(6), build_continuation_header("README", "02").size());
+  EXPECT_EQ(build_continuation_header("README", "100"), "Sp:README=100|");
+  EXPECT_EQ(build_first_part_header("README", 32767), "Split:README=32767=0|");
+  for (const int number : {2, 99, 100, 999, 1000, 32767}) {
+    EXPECT_EQ(
+        continuation_header_length(6, number),
+        build_continuation_header("README", part_number_text(static_cast<int16_t>(number))).size())
+        << number;
+  }
 }
 
 TEST(HeaderBuilding, NameFieldMustNotHoldASeparator) {
@@ -82,6 +91,8 @@ TEST(UnfinishedSplit, ZerosOfTheCountsWidthStandWhereTheCountGoes) {
   EXPECT_EQ(unfinished_count_field(3), "0");
   EXPECT_EQ(unfinished_count_field(10), "00");
   EXPECT_EQ(unfinished_count_field(99), "00");
+  EXPECT_EQ(unfinished_count_field(100), "000");
+  EXPECT_EQ(unfinished_count_field(32767), "00000");
   const std::string real = build_first_part_header("REPORT.TXT", 42);
   std::string unfinished = real;
   unfinished.replace(count_field_offset(10), 2, unfinished_count_field(42));

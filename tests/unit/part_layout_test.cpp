@@ -2,22 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "format/part_header.h"
 
 namespace {
 
 // What the splitter's loop writes: part 01 carries part_size minus its header, every later
-// part part_size minus a continuation header, the last one the rest.
+// part part_size minus its continuation header (one byte longer from part 100 on, another from
+// part 1000 on...), the last one the rest.
 int64_t parts_the_data_fills(int64_t source_size, int64_t part_size, size_t name_length,
                              int64_t announced) {
   int64_t left = source_size;
   int64_t parts = 0;
   while (left > 0) {
     ++parts;
-    const int64_t header = parts == 1
-                               ? static_cast<int64_t>(first_part_header_length(
-                                     name_length, static_cast<int>(announced)))
-                               : static_cast<int64_t>(continuation_header_length(name_length));
+    const int64_t header =
+        parts == 1 ? static_cast<int64_t>(
+                         first_part_header_length(name_length, static_cast<int>(announced)))
+                   : static_cast<int64_t>(continuation_header_length(name_length, parts));
     left -= part_size - header;
   }
   return parts;
@@ -42,6 +45,14 @@ TEST(PartsNeeded, CountsThePartsTheDataFills) {
       {20000, 12288, 6, 2},   // ARCHIVES
       {12271 * 99 - 5, 12288, 10, 99},
       {12271 * 99 - 4, 12288, 10, 100},
+      // At 1 K, LETTER.DOC: 99 parts hold 99688 bytes, 100 parts (part 100's header is a byte
+      // longer) 100693, 32767 parts 32909157.
+      {99688, 1024, 10, 99},
+      {99689, 1024, 10, 100},
+      {100693, 1024, 10, 100},
+      {100694, 1024, 10, 101},
+      {32909157, 1024, 10, 32767},
+      {32909158, 1024, 10, 32768},
       {3LL * 1024 * 1024 * 1024, 33553408, 10, 97},
       {4608LL * 1024 * 1024, 33553408, 10, 145},
   };
@@ -54,10 +65,14 @@ TEST(PartsNeeded, CountsThePartsTheDataFills) {
 TEST(PartsNeeded, AnnouncesExactlyThePartsWrittenAroundEverySliceBoundary) {
   const int64_t part_size = 1024;
   for (size_t name_length : {0u, 6u, 10u, 40u}) {
-    const int64_t slice = part_size - static_cast<int64_t>(continuation_header_length(name_length));
-    for (int64_t parts = 1; parts <= 12; ++parts) {
+    const int64_t slice =
+        part_size - static_cast<int64_t>(continuation_header_length(name_length, 2));
+    for (int64_t parts : {1, 2, 3, 9, 10, 11, 12, 98, 99, 100, 101, 998, 999, 1000, 1001}) {
+      // From part 100 on the slice is a byte shorter, from part 1000 on two.
+      const int64_t shortfall =
+          std::max<int64_t>(0, parts - 99) + std::max<int64_t>(0, parts - 999);
       for (int64_t delta = -16; delta <= 16; ++delta) {
-        const int64_t size = parts * slice + delta;
+        const int64_t size = parts * slice - shortfall + delta;
         if (size <= part_size) {
           continue;
         }
@@ -89,9 +104,12 @@ TEST(PlanPartSet, RefusesSetsTheJoinerCouldNotReadBack) {
       {30000, 12288, "A|B.DOC", PartSetRefusal::name_not_storable, 0},
       {30000, 0, "LETTER.DOC", PartSetRefusal::no_room_for_data, 0},
       {30000, -1024, "LETTER.DOC", PartSetRefusal::no_room_for_data, 0},
-      {30000, 22, "LETTER.DOC", PartSetRefusal::no_room_for_data, 0},  // longest header is 22
-      {30, 23, "LETTER.DOC", PartSetRefusal::none, 6},
-      {12271 * 99 - 4, 12288, "LETTER.DOC", PartSetRefusal::too_many_parts, 100},
+      // The longest first header, of a set of 32767 parts, is 25 bytes.
+      {30000, 25, "LETTER.DOC", PartSetRefusal::no_room_for_data, 0},
+      {30, 26, "LETTER.DOC", PartSetRefusal::none, 4},
+      {12271 * 99 - 4, 12288, "LETTER.DOC", PartSetRefusal::none, 100},
+      {32909157, 1024, "LETTER.DOC", PartSetRefusal::none, 32767},
+      {32909158, 1024, "LETTER.DOC", PartSetRefusal::too_many_parts, 32768},
       {1400, 1024, long_name, PartSetRefusal::none, 2},
       {1400, 1024, long_name + "n", PartSetRefusal::header_too_long, 2},
       {20000, 1024, long_name, PartSetRefusal::header_too_long, 28},  // two-digit count: 301
@@ -110,7 +128,7 @@ TEST(PlanPartSet, RefusesSetsTheJoinerCouldNotReadBack) {
 
 namespace {
 
-// The advice for a source that needs more than 99 parts: the -filesize it names must fit the
+// The advice for a source that needs more than 32767 parts: the -filesize it names must fit the
 // source in one set, and the value below it must not.
 struct AdviceCase {
   const char* what;
@@ -123,13 +141,15 @@ TEST(SmallestFileSizeThatFits, IsTheLowestValueWhosePartsHoldTheSource) {
   const int64_t largest_set =
       largest_source_in_one_set(int64_t{kLargestFileSizeK} * 1024, "backup.tar");
   const AdviceCase cases[] = {
-      {"200 MiB", 200LL * 1024 * 1024, "backup.tar", 2069},
-      {"just over 99 default parts", 12271 * 99 - 4, "LETTER.DOC", 13},
+      {"200 MiB", 200LL * 1024 * 1024, "backup.tar", 7},
+      {"just over 32767 default parts", 401996646, "LETTER.DOC", 13},
       {"a small file", 30000, "LETTER.DOC", 1},
-      {"3 GiB", 3LL * 1024 * 1024 * 1024, "backup.tar", 31776},
+      {"3 GiB", 3LL * 1024 * 1024 * 1024, "backup.tar", 97},
+      {"5 GiB", 5LL * 1024 * 1024 * 1024, "backup.tar", 161},
+      {"100 GiB", 100LL * 1024 * 1024 * 1024, "backup.tar", 3201},
       {"the largest set", largest_set, "backup.tar", kLargestFileSizeK},
       {"one byte more than the largest set", largest_set + 1, "backup.tar", 0},
-      {"5 GiB", 5LL * 1024 * 1024 * 1024, "backup.tar", 0},
+      {"2 TiB", 2048LL * 1024 * 1024 * 1024, "backup.tar", 0},
       {"a name that cannot be stored", 30000, "A=B.DOC", 0},
   };
   for (const AdviceCase& c : cases) {
@@ -154,17 +174,19 @@ struct LargestSetCase {
   int64_t largest;
 };
 
-TEST(LargestSourceInOneSet, IsNinetyNinePartsLessTheirHeaders) {
+TEST(LargestSourceInOneSet, Is32767PartsLessTheirHeaders) {
   const std::string long_name(289, 'n');  // a first header of 300 bytes with a one-digit count
   const LargestSetCase cases[] = {
-      // 99 parts of 33553408 bytes, less "Split:backup.tar=99=0|" (22) and 98 times
-      // "Sp:backup.tar=NN|" (17).
-      {33553408, "backup.tar", 99LL * 33553408 - 22 - 98 * 17},
-      {12288, "LETTER.DOC", 99LL * 12288 - 22 - 98 * 17},
-      {1024, "", 99LL * 1024 - 12 - 98 * 7},
+      // 32767 parts of 33553408 bytes, less "Split:backup.tar=32767=0|" (25) and the
+      // continuation headers: 98 of "Sp:backup.tar=NN|" (17), 900 of three digits (18), 9000 of
+      // four (19) and 22768 of five (20).
+      {33553408, "backup.tar",
+       32767LL * 33553408 - 25 - 98 * 17 - 900 * 18 - 9000 * 19 - 22768 * 20},
+      {12288, "LETTER.DOC", 32767LL * 12288 - 25 - 98 * 17 - 900 * 18 - 9000 * 19 - 22768 * 20},
+      {1024, "", 32767LL * 1024 - 15 - 98 * 7 - 900 * 8 - 9000 * 9 - 22768 * 10},
       // A two-digit count would make the first header 301 bytes: at most 9 parts.
       {1024, long_name, 9 * 1024 - 300 - 8 * (289 + 7)},
-      {22, "LETTER.DOC", 0},  // no room for data
+      {25, "LETTER.DOC", 0},  // no room for data
       {30000, "A|B.DOC", 0},
   };
   for (const LargestSetCase& c : cases) {

@@ -104,10 +104,14 @@ TEST(FirstPartPath, DropsThePartNumberFromTheLastComponent) {
   }
 }
 
-TEST(TwoDigitNumber, WritesPartNumbersWithALeadingZero) {
-  const std::pair<int16_t, const char*> cases[] = {{1, "01"}, {9, "09"}, {10, "10"}, {99, "99"}};
+// Parts 1 to 99 take two digits; from part 100 on the number takes as many as it needs.
+TEST(PartNumberText, TwoDigitsUpTo99ThenAsManyAsTheNumberNeeds) {
+  const std::pair<int16_t, const char*> cases[] = {
+      {1, "01"},    {9, "09"},      {10, "10"},     {99, "99"},       {100, "100"},
+      {999, "999"}, {1000, "1000"}, {9999, "9999"}, {10000, "10000"}, {32767, "32767"}};
   for (const auto& [number, text] : cases) {
-    EXPECT_EQ(two_digit_number(number), text);
+    EXPECT_EQ(part_number_text(number), text);
+    EXPECT_EQ(part_number_width(number), std::string(text).size()) << number;
   }
 }
 
@@ -117,6 +121,8 @@ TEST(PartPath, PutsThePiecesTogetherWithNothingBetween) {
   EXPECT_EQ(part_path("B:\\SETS\\", {"ARCHIV", ""}, 3), "B:\\SETS\\ARCHIV03");
   EXPECT_EQ(part_path("", {"R", ".spt"}, 99), "R99.spt");
   EXPECT_EQ(part_file_name({"", ".spt"}, 10), "10.spt");
+  EXPECT_EQ(part_path("", {"REPORT", ".spt"}, 100), "REPORT100.spt");
+  EXPECT_EQ(part_path("A:\\", {"README", ""}, 32767), "A:\\README32767");
 }
 
 }  // namespace
