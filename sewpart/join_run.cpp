@@ -537,9 +537,7 @@ bool join_part(JoinRun& run, int16_t number) {
   if (asked_for_now ? !open_part(run, number, part) : !reopen_checked_part(run, number, part)) {
     return false;
   }
-  print_progress(run.progress,
-                 "Reading data from %s.....%lld bytes
-                 ", part.shown_name.c_str(),
+  print_progress(run.progress, "Reading data from %s.....%lld bytes\n", part.shown_name.c_str(),
                  static_cast<long long>(part.data_size()));
   if (asked_for_now && (!part_has_the_size_of_its_set(run.set, number, part) ||
                         !asked_part_matches_checksum(run, number, part))) {
