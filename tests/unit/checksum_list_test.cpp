@@ -23,7 +23,9 @@ TEST(ChecksumListName, IsTheBaseNameWithSha256) {
   EXPECT_EQ(checksum_list_name({"", ".spt"}), ".sha256");
 }
 
-TEST(ChecksumListText, ReadsBackAsItsEntriesInOrder) {
+// The entries come back sorted by name ('.' sorts before the digits), so that a name is found
+// at once among the 32767 of the largest set.
+TEST(ChecksumListText, ReadsBackAsItsEntriesSortedByName) {
   Digest one{};
   one[0] = 1;
   Digest two{};
@@ -32,13 +34,35 @@ TEST(ChecksumListText, ReadsBackAsItsEntriesInOrder) {
   std::vector<ListEntry> entries;
   ASSERT_EQ(read_checksum_list(text, entries), ChecksumListReading::ok) << text;
   ASSERT_EQ(entries.size(), 3u);
-  EXPECT_EQ(entries[0].name, "R01.spt");
-  EXPECT_EQ(entries[0].digest, one);
-  EXPECT_EQ(entries[1].name, "R02.spt");
-  EXPECT_EQ(entries[1].digest, two);
-  EXPECT_EQ(entries[2].name, "R.TXT");
-  EXPECT_EQ(find_listed(entries, "R02.spt"), &entries[1]);
+  EXPECT_EQ(entries[0].name, "R.TXT");
+  EXPECT_EQ(entries[1].name, "R01.spt");
+  EXPECT_EQ(entries[1].digest, one);
+  EXPECT_EQ(entries[2].name, "R02.spt");
+  EXPECT_EQ(entries[2].digest, two);
+  EXPECT_EQ(find_listed(entries, "R02.spt"), &entries[2]);
+  EXPECT_EQ(find_listed(entries, "R.TXT"), &entries[0]);
   EXPECT_EQ(find_listed(entries, "R03.spt"), nullptr);
+  EXPECT_EQ(find_listed(entries, "R"), nullptr);
+}
+
+// The list of the largest set, 32767 parts whose names a split could write at their longest,
+// and a stored name as long as a header allows, every byte of it escaped: within the length a
+// joiner reads, and read back whole.
+TEST(ChecksumListText, TheLargestSetsListFitsTheLimit) {
+  std::vector<ListedFile> parts;
+  for (int number = 1; number <= kMaxParts; ++number) {
+    const std::string name = std::string(kBaseNameLength, 'B') +
+                             part_number_text(static_cast<int16_t>(number)) +
+                             std::string(kPartExtension);
+    parts.push_back({name, Digest{}});
+  }
+  const std::string text = checksum_list_text(parts, {std::string(kMaxHeaderLength, '\\'), {}});
+  EXPECT_LE(text.size(), kMaxChecksumListLength);
+  std::vector<ListEntry> entries;
+  ASSERT_EQ(read_checksum_list(text, entries), ChecksumListReading::ok);
+  EXPECT_EQ(entries.size(), static_cast<size_t>(kMaxParts) + 1);
+  EXPECT_NE(find_listed(entries, "BBBBBB32767.spt"), nullptr);
+  EXPECT_NE(find_listed(entries, "BBBBBB01.spt"), nullptr);
 }
 
 struct ReadingCase {
