@@ -365,7 +365,9 @@ int run_information(JoinRun& run) {
   print_out("\n");
   print_checksum_list_line(run.checksums);
   int64_t data_total = 0;
-  for (int16_t number = 1; number <= set.first_header.part_count; ++number) {
+  // The count is kept as an int: a 16-bit one would wrap after part 32767.
+  for (int count = 1; count <= set.first_header.part_count; ++count) {
+    const int16_t number = static_cast<int16_t>(count);
     OpenPart part;
     if (number == 1) {
       part = std::move(run.first_part);
@@ -394,7 +396,8 @@ int run_information(JoinRun& run) {
 // and returns false at the first part that cannot be used.
 bool check_remaining_parts(JoinRun& run) {
   run.checked.reserve(static_cast<size_t>(run.set.first_header.part_count));
-  for (int16_t number = 2; number <= run.set.first_header.part_count; ++number) {
+  for (int count = 2; count <= run.set.first_header.part_count; ++count) {
+    const int16_t number = static_cast<int16_t>(count);
     OpenPart part;
     if (!open_part(run, number, part) || !part_has_the_size_of_its_set(run.set, number, part)) {
       return false;
@@ -455,7 +458,7 @@ bool open_output(JoinRun& run) {
 }
 
 // The parts checked against the list at a time: each is open while it is hashed.
-constexpr int16_t kPartsHashedAtOnce = 64;
+constexpr int16_t kPartsHashedAtOnce = 8;
 
 // With a checksum list, checks the parts checked so far (every part, in a run that asks no
 // questions; part 01 alone in an interactive one) before the output is touched, a few at a
@@ -470,8 +473,9 @@ bool parts_at_hand_match_checksums(JoinRun& run) {
         static_cast<int16_t>(std::min(first + kPartsHashedAtOnce - 1, int{checked}));
     std::vector<OpenPart> batch(static_cast<size_t>(last - first + 1));
     std::vector<PartToCheck> parts;
-    for (int16_t number = static_cast<int16_t>(first); number <= last; ++number) {
-      OpenPart& part = batch[static_cast<size_t>(number - first)];
+    for (int count = first; count <= last; ++count) {
+      const int16_t number = static_cast<int16_t>(count);
+      OpenPart& part = batch[static_cast<size_t>(count - first)];
       if (!reopen_checked_part(run, number, part)) {
         return false;
       }
@@ -554,8 +558,8 @@ int run_rebuild(JoinRun& run) {
   if (!run.buffer || !open_set_and_check_output(run) || !start_output(run)) {
     return kJoinFailedStatus;
   }
-  for (int16_t number = 1; number <= run.set.first_header.part_count; ++number) {
-    if (!join_part(run, number)) {
+  for (int count = 1; count <= run.set.first_header.part_count; ++count) {
+    if (!join_part(run, static_cast<int16_t>(count))) {
       return kJoinFailedStatus;
     }
   }
