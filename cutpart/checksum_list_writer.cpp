@@ -1,48 +1,44 @@
 #include "checksum_list_writer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "run/console.h"
 #include "run/run_messages.h"
 
-bool SplitChecksums::start(const std::string& source_path,
-                           const platform::FileIdentity& source_id) {
-  source_path_ = source_path;
-  source_ = platform::File::open_for_reading(source_path);
-  platform::FileIdentity id;
-  if (!source_.is_open() || !source_.identity(id) || !(id == source_id)) {
-    print_open_for_input_failed(source_path);
-    return false;
-  }
-  source_.advise_sequential_read();
-  hasher_.reset(new BackgroundHasher);
-  return true;
-}
-
-bool SplitChecksums::hash_part(const std::string& part_name, const std::string& header,
-                               int64_t data_size) {
+void SplitChecksums::start_part(const std::string& part_name, const std::string& header) {
   parts_.emplace_back(new PartHash);
   PartHash& part = *parts_.back();
   part.name = part_name;
   char* header_buffer = hasher_->free_buffer();
   std::memcpy(header_buffer, header.data(), header.size());
   hasher_->add(header_buffer, header.size(), &part.sha);
-  for (int64_t left = data_size; left > 0;) {
-    const int64_t piece = left < static_cast<int64_t>(BackgroundHasher::kBufferSize)
-                              ? left
-                              : static_cast<int64_t>(BackgroundHasher::kBufferSize);
+}
+
+TransferResult SplitChecksums::copy_hashed(platform::File& source, platform::File& part,
+                                           int64_t count) {
+  Sha256& part_sha = parts_.back()->sha;
+  constexpr int64_t kPiece = static_cast<int64_t>(BackgroundHasher::kBufferSize);
+  TransferResult result;
+  for (int64_t left = count; left > 0;) {
+    const int64_t piece = std::min(left, kPiece);
     char* buffer = hasher_->free_buffer();
-    const int64_t got = source_.read(buffer, piece);
-    if (got != piece) {
-      hasher_->add(buffer, 0, &part.sha);  // gives the buffer back
-      print_read_failed(source_path_);
-      return false;
+    const int64_t got = source.read(buffer, piece);
+    if (got < 0) {
+      hasher_->add(buffer, 0, &part_sha);  // gives the buffer back
+      result.read_failed = true;
+      return result;
     }
-    source_sha_.add(buffer, static_cast<size_t>(got));
-    hasher_->add(buffer, static_cast<size_t>(got), &part.sha);
+    const int64_t stored = part.write(buffer, got);
+    hasher_->add(buffer, static_cast<size_t>(got), &part_sha, &source_sha_, 0);
+    result.moved += stored;
+    if (stored < got || got < piece) {
+      result.fell_short = true;
+      return result;
+    }
     left -= got;
   }
-  return true;
+  return result;
 }
 
 bool SplitChecksums::finish_digests(std::vector<ListedFile>& parts, ListedFile& source) {
@@ -66,10 +62,9 @@ bool SplitChecksums::write_list(const std::string& list_path, const std::string&
   if (!finish_digests(parts, source)) {
     return false;
   }
-  source_.close();
   const std::string text = checksum_list_text(parts, source);
   // A new file: one left by a killed run is never taken, and names itself in the message.
-  const std::string temporary_path = list_path + ".tmp";
+  const std::string temporary_path = list_path + std::string(kTemporaryListSuffix);
   bool name_taken = false;
   platform::File list = platform::File::create_new_for_writing(temporary_path, name_taken);
   if (!list.is_open()) {

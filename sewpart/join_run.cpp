@@ -1,5 +1,6 @@
 #include "join_run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include "format/part_header.h"
 #include "format/part_names.h"
 #include "format/stored_name.h"
+#include "hashing_copy.h"
 #include "host/platform.h"
 #include "rebuilt_file.h"
 #include "run/console.h"
@@ -56,7 +58,12 @@ struct JoinRun {
   bool output_id_known = false;
   platform::FileIdentity output_id;
   int64_t bytes_written = 0;
-  SetChecksums checksums;  // the list beside part 01, when there is one
+  SetChecksums checksums;          // the set's list, when one stands beside its parts
+  // The part directories where the list was looked for.
+  std::vector<std::string> list_looked_for_in;
+  // With a list (or, in an interactive run, where one may still be found beside a later part):
+  // the parts are read once, and hashed from the bytes written.
+  std::unique_ptr<HashingCopy> hashing;
 };
 
 // Reads the start of a part file and takes its header from it. False when the file cannot be
@@ -215,6 +222,26 @@ bool part_is_not_the_output(const JoinRun& run, const OpenPart& part) {
   return true;
 }
 
+// The set as its checksum list must know it.
+SetForList set_for_list(const JoinRun& run) {
+  return {run.set.first_header.name_field, printable_name(run.set.first_header.name_field),
+          run.settings.first_part_path, run.set.name};
+}
+
+// Looks for the set's checksum list in the part directory, unless it was found already or
+// looked for there: the list travels with its set, and after an interactive split it is on the
+// last disk. A list found is checked to be the set's own. Prints the refusal and returns false.
+bool look_for_checksum_list(JoinRun& run) {
+  std::vector<std::string>& looked = run.list_looked_for_in;
+  if (run.checksums.found ||
+      std::find(looked.begin(), looked.end(), run.part_directory) != looked.end()) {
+    return true;
+  }
+  looked.push_back(run.part_directory);
+  return load_set_checksums(run.part_directory, run.set.name, run.checksums) &&
+         (!run.checksums.found || list_is_of_this_set(run.checksums, set_for_list(run)));
+}
+
 // Opens part `number` (2 and on) and checks its header: finds its path in the part directory,
 // asking for the directory first when the run is interactive, and refuses a part that is the
 // output file. The part joins the run's parts. Prints the refusal and returns false when the
@@ -222,7 +249,8 @@ bool part_is_not_the_output(const JoinRun& run, const OpenPart& part) {
 bool open_part(JoinRun& run, int16_t number) {
   OpenPart part;
   if (!locate_part(run.set.name, number, run.settings.interactive, run.progress, run.part_directory,
-                   part.path)) {
+                   part.path) ||
+      !look_for_checksum_list(run)) {
     return false;
   }
   part.file = platform::File::open_for_reading(part.path);
@@ -285,18 +313,83 @@ PartVerdict checksum_verdict(const JoinRun& run, int16_t number, OpenPart& part)
   return check_part_checksum(run.checksums, part_to_check(run, number, part));
 }
 
+// Reads a part whole for the report, hashing it, and judges its digest by the list, when there
+// is one by now.
+PartVerdict hashed_verdict(JoinRun& run, int16_t number, OpenPart& part) {
+  const TransferResult read = run.hashing->copy_part(
+      part.file, static_cast<int64_t>(part.header_length), part.size, nullptr);
+  Digest digest;
+  if (read.read_failed) {
+    return PartVerdict::read_failed;
+  }
+  if (!run.hashing->last_part_digest(digest)) {
+    return PartVerdict::library_failed;
+  }
+  if (!run.checksums.found) {
+    return PartVerdict::matches;
+  }
+  return verdict_for_digest(run.checksums, part_file_name(run.set.name, number), digest);
+}
+
 // The report's line on one part: its data size and, with a list, that its checksum matches.
-// A part that does not match ends its line without saying so; the refusal follows. Prints the
-// refusal and returns false.
-bool report_part(const JoinRun& run, int16_t number, OpenPart& part) {
+// A part that does not match ends its line without saying so, and its refusal follows.
+PartVerdict report_part(JoinRun& run, int16_t number, OpenPart& part) {
+  const bool checked = run.checksums.found;
   print_out("    %s...%lld bytes", part.path.c_str(), static_cast<long long>(part.data_size()));
-  const PartVerdict verdict = checksum_verdict(run, number, part);
-  if (run.checksums.found && verdict == PartVerdict::matches) {
+  const PartVerdict verdict =
+      run.hashing ? hashed_verdict(run, number, part) : PartVerdict::matches;
+  if (checked && verdict == PartVerdict::matches) {
     print_out(", checksum matches");
   }
   print_out("\n");
   print_part_refusal(run.checksums, part_to_check(run, number, part), verdict);
-  return verdict == PartVerdict::matches;
+  return verdict;
+}
+
+// The paths and list names of the parts read so far.
+std::vector<PartToCheck> parts_read(JoinRun& run) {
+  std::vector<PartToCheck> parts;
+  for (size_t index = 0; index < run.parts.size(); ++index) {
+    parts.push_back(part_to_check(run, static_cast<int16_t>(index + 1), run.parts[index]));
+  }
+  return parts;
+}
+
+// The end of a report with a list: the parts read before the list was found (an interactive
+// run finds it beside a later part) are judged now, a list that no part matches is told, and
+// the rebuilt file's line says whether the data of the parts end to end match it. Prints every
+// refusal and returns false.
+bool report_rebuilt_file(JoinRun& run, size_t parts_before_list) {
+  std::vector<Digest> digests;
+  Digest rebuilt;
+  if (!run.hashing->finish(digests, rebuilt)) {
+    print_hashing_failed(run.set.shown_output_filename);
+    return false;
+  }
+  if (!run.checksums.found) {
+    return true;
+  }
+  const std::vector<PartToCheck> parts = parts_read(run);
+  bool every_part_matches = true;
+  for (size_t index = 0; index < parts.size(); ++index) {
+    const PartVerdict verdict =
+        verdict_for_digest(run.checksums, parts[index].name, digests[index]);
+    if (index < parts_before_list) {
+      print_part_refusal(run.checksums, parts[index], verdict);
+    }
+    every_part_matches = every_part_matches && verdict == PartVerdict::matches;
+  }
+  const bool rebuilt_matches = verdict_for_digest(run.checksums, run.set.first_header.name_field,
+                                                  rebuilt) == PartVerdict::matches;
+  print_out("    Rebuilt file %s%s\n", printable_name(run.set.first_header.name_field).c_str(),
+            rebuilt_matches ? ", checksum matches" : "");
+  if (!some_part_matches_list(run.checksums, set_for_list(run), parts, digests)) {
+    return false;
+  }
+  if (every_part_matches && !rebuilt_matches) {
+    return rebuilt_file_matches(run.checksums, set_for_list(run), rebuilt);
+  }
+  return every_part_matches && rebuilt_matches;
 }
 
 int run_information(JoinRun& run) {
@@ -306,17 +399,33 @@ int run_information(JoinRun& run) {
   print_out("    Output filename is %s", set.shown_output_filename.c_str());
   print_out("\n");
   print_checksum_list_line(run.checksums);
+  if (run.checksums.found || run.settings.interactive) {
+    run.hashing.reset(new HashingCopy);
+  }
+  bool list_seen = run.checksums.found;
+  size_t parts_before_list = 0;
+  bool every_part_matches = true;
   int64_t data_total = 0;
   for (int16_t number = 1; number <= set.first_header.part_count; ++number) {
     if (number >= 2 && !open_part(run, number)) {
       return kJoinFailedStatus;
     }
+    if (!list_seen && run.checksums.found) {
+      list_seen = true;
+      parts_before_list = static_cast<size_t>(number - 1);
+    }
     OpenPart& part = run.parts.back();
-    if (!report_part(run, number, part) || !part_has_the_size_of_its_set(set, number, part)) {
+    const PartVerdict verdict = report_part(run, number, part);
+    if (verdict == PartVerdict::read_failed || verdict == PartVerdict::library_failed ||
+        !part_has_the_size_of_its_set(set, number, part)) {
       return kJoinFailedStatus;
     }
+    every_part_matches = every_part_matches && verdict == PartVerdict::matches;
     data_total += part.data_size();
     part.file.close();
+  }
+  if (run.hashing && !report_rebuilt_file(run, parts_before_list)) {
+    every_part_matches = false;
   }
   print_out("\nTotal of %lld bytes contained in %d files.\n", static_cast<long long>(data_total),
             static_cast<int>(set.first_header.part_count));
@@ -325,7 +434,7 @@ int run_information(JoinRun& run) {
         "Fatal error while writing standard output; the report could not be shown in full.\n");
     return kJoinFailedStatus;
   }
-  return kJoinDoneStatus;
+  return every_part_matches ? kJoinDoneStatus : kJoinFailedStatus;
 }
 
 // Opens and checks parts 02 to the last before the output file is touched, so that a set with
@@ -341,17 +450,27 @@ bool open_remaining_parts(JoinRun& run) {
   return true;
 }
 
+// Moves the data of one part to the output file: read once and hashed from the bytes written
+// when the run hashes, else by the host's own copy where it has one.
+TransferResult copy_part_data(JoinRun& run, OpenPart& part) {
+  const int64_t header_length = static_cast<int64_t>(part.header_length);
+  if (run.hashing) {
+    return run.hashing->copy_part(part.file, header_length, part.size, &run.output.data());
+  }
+  TransferResult copy;
+  if (!part.file.seek(header_length)) {
+    copy.read_failed = true;
+    return copy;
+  }
+  part.file.advise_sequential_read();
+  return transfer(part.file, run.output.data(), part.data_size(), run.buffer.get());
+}
+
 // Appends one part's data to the output file and closes the part. Prints the fatal message and
 // returns false when the data did not reach the output in full. A part that ends before its
 // measured size, like a failed write, is reported as a failed write of the output.
 bool append_part(JoinRun& run, OpenPart& part) {
-  if (!part.file.seek(static_cast<int64_t>(part.header_length))) {
-    print_read_failed(part.path);
-    return false;
-  }
-  part.file.advise_sequential_read();
-  const TransferResult copy =
-      transfer(part.file, run.output.data(), part.data_size(), run.buffer.get());
+  const TransferResult copy = copy_part_data(run, part);
   run.bytes_written += copy.moved;
   part.file.close();
   if (copy.read_failed) {
@@ -362,6 +481,31 @@ bool append_part(JoinRun& run, OpenPart& part) {
     print_write_failed(run.set.shown_output_filename);
     return false;
   }
+  return true;
+}
+
+// With a list, judges every part and the rebuilt file by the digests of the bytes written,
+// before the rebuilt file takes the output name, and says that they were checked. Prints every
+// refusal and returns false.
+bool written_data_match_list(JoinRun& run) {
+  if (!run.hashing) {
+    return true;
+  }
+  std::vector<Digest> digests;
+  Digest rebuilt;
+  if (!run.hashing->finish(digests, rebuilt)) {
+    print_hashing_failed(run.set.shown_output_filename);
+    return false;
+  }
+  if (!run.checksums.found) {
+    return true;
+  }
+  if (!written_set_matches(run.checksums, set_for_list(run), parts_read(run), digests, rebuilt)) {
+    return false;
+  }
+  print_progress(run.progress,
+                 "Checked against the checksum list %s: every part and the rebuilt file match.\n",
+                 run.checksums.path.c_str());
   return true;
 }
 
@@ -392,18 +536,26 @@ bool open_output(JoinRun& run) {
   return true;
 }
 
+// True when the file at the output path, if any, is not the set's checksum list (a source named
+// like the list rebuilds under its name). Prints the refusal otherwise.
+bool output_is_not_the_list(const JoinRun& run) {
+  platform::FileIdentity list_id;
+  if (run.checksums.found && run.output_id_known &&
+      platform::identity_of_path(run.checksums.path, list_id) && list_id == run.output_id) {
+    print_err(
+        "Fatal error, output file %s is the set's checksum list %s; name another output file "
+        "with -filename.\n",
+        run.set.shown_output_filename.c_str(), run.checksums.path.c_str());
+    return false;
+  }
+  return true;
+}
+
 // With a checksum list, checks the parts opened so far (every part, in a run that asks no
 // questions; part 01 alone in an interactive one) before the output is touched. Prints the
 // refusal and returns false.
 bool parts_at_hand_match_checksums(JoinRun& run) {
-  if (!run.checksums.found) {
-    return true;
-  }
-  std::vector<PartToCheck> parts;
-  for (size_t index = 0; index < run.parts.size(); ++index) {
-    parts.push_back(part_to_check(run, static_cast<int16_t>(index + 1), run.parts[index]));
-  }
-  return parts_match_checksums(run.checksums, parts);
+  return !run.checksums.found || parts_match_checksums(run.checksums, parts_read(run));
 }
 
 // In an interactive run, checks a part that was just asked for against the list, before its
@@ -424,7 +576,12 @@ bool open_set_and_check_output(JoinRun& run) {
   if (!run.settings.interactive && !open_remaining_parts(run)) {
     return false;
   }
-  if (!parts_at_hand_match_checksums(run)) {
+  // A file rebuilt under a temporary name is checked as it is written, and thrown away when it
+  // does not match; one written directly is checked first.
+  if (!run.output.rebuilt_under_a_temporary_name() && !parts_at_hand_match_checksums(run)) {
+    return false;
+  }
+  if (!output_is_not_the_list(run)) {
     return false;
   }
   if (output_holds_a_part(run.set)) {
@@ -459,8 +616,11 @@ bool join_part(JoinRun& run, int16_t number) {
   OpenPart& part = run.parts[static_cast<size_t>(number - 1)];
   print_progress(run.progress, "Reading data from %s.....%lld bytes\n", part.path.c_str(),
                  static_cast<long long>(part.data_size()));
-  if (asked_for_now && (!part_has_the_size_of_its_set(run.set, number, part) ||
-                        !asked_part_matches_checksum(run, number, part))) {
+  if (asked_for_now && !part_has_the_size_of_its_set(run.set, number, part)) {
+    return false;
+  }
+  if (asked_for_now && !run.output.rebuilt_under_a_temporary_name() &&
+      !asked_part_matches_checksum(run, number, part)) {
     return false;
   }
   return append_part(run, part);
@@ -474,10 +634,17 @@ int run_rebuild(JoinRun& run) {
   if (!run.buffer || !open_set_and_check_output(run) || !start_output(run)) {
     return kJoinFailedStatus;
   }
+  if (run.checksums.found || run.settings.interactive) {
+    run.hashing.reset(new HashingCopy);
+  }
   for (int16_t number = 1; number <= run.set.first_header.part_count; ++number) {
     if (!join_part(run, number)) {
       return kJoinFailedStatus;
     }
+  }
+  if (!written_data_match_list(run)) {
+    run.output.abandon();
+    return kJoinFailedStatus;
   }
   if (!run.output.finish()) {
     print_write_failed(run.set.shown_output_filename);
@@ -538,7 +705,7 @@ int run_join(const JoinSettings& settings) {
     return kJoinFailedStatus;
   }
   run.parts.front().path = part_path(run.part_directory, run.set.name, 1);
-  if (!load_set_checksums(run.part_directory, run.set.name, run.checksums)) {
+  if (!look_for_checksum_list(run)) {
     return kJoinFailedStatus;
   }
   name_output_file(settings, run.set);

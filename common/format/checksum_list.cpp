@@ -27,8 +27,37 @@ const ListEntry* find_listed(const std::vector<ListEntry>& entries, std::string_
   return nullptr;
 }
 
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The text without the empty lines at its end, each with its line end (and a carriage return
+// before it), but with the line end of the last line that is not empty.
+std::string_view without_trailing_empty_lines(std::string_view text) {
+  for (;;) {
+    std::string_view rest = text;
+    if (rest.empty() || rest.back() != '\n') {
+      return text;
+    }
+    rest.remove_suffix(1);
+    if (!rest.empty() && rest.back() == '\r') {
+      rest.remove_suffix(1);
+    }
+    if (rest.empty() || rest.back() != '\n') {
+      return text;
+    }
+    text = rest;
+  }
+}
+
+}  // namespace
+
 ChecksumListReading read_checksum_list(std::string_view text, std::vector<ListEntry>& entries) {
   entries.clear();
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    return ChecksumListReading::byte_order_mark;
+  }
+  text = without_trailing_empty_lines(text);
   const size_t first_end = text.find('\n');
   std::string_view first_line = text.substr(0, first_end);
   if (!first_line.empty() && first_line.back() == '\r') {

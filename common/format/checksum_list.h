@@ -36,12 +36,14 @@ std::string checksum_list_text(const std::vector<ListedFile>& parts, const Liste
 
 enum class ChecksumListReading {
   ok,
-  not_ours,  // it does not begin with the first line of a list that the splitter writes
-  damaged,   // a line that is not an entry or a comment, a name listed twice, or no line end
-             // after the last line (the list was cut short)
+  byte_order_mark,  // it begins with a byte-order mark, as some editors save text
+  not_ours,         // it does not begin with the first line of a list that the splitter writes
+  damaged,          // a line that is not an entry or a comment, a name listed twice, or no line end
+                    // after the last line (the list was cut short)
 };
 
-// Reads the whole text of a list into its entries.
+// Reads the whole text of a list into its entries. Empty lines at its end are taken as
+// sha256sum takes them: as nothing.
 ChecksumListReading read_checksum_list(std::string_view text, std::vector<ListEntry>& entries);
 
 // The entry that names `name`, or null.

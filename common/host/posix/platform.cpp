@@ -184,6 +184,16 @@ File File::create_new_for_writing(const std::string& path, bool& name_taken) {
   return File(fd);
 }
 
+File File::create_private_for_writing(const std::string& path, bool& name_taken) {
+  int fd;
+  do {
+    fd =
+        ::open(host_path(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  } while (fd < 0 && errno == EINTR);
+  name_taken = fd < 0 && errno == EEXIST;
+  return File(fd);
+}
+
 File File::standard_output() {
   // A descriptor of its own on the same open file: closing it leaves descriptor 1 open.
   const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
@@ -219,12 +229,52 @@ bool File::truncate() {
   return done == 0;
 }
 
-bool File::take_permissions_of(const File& other) {
+bool File::read_access(FileAccess& access) const {
   struct stat st;
-  // The read, write and execute bits only: a rewritten file never keeps set-user-ID or
-  // set-group-ID either.
-  return ::fstat(fd_of(other.handle_), &st) == 0 &&
-         ::fchmod(fd_of(handle_), st.st_mode & 0777) == 0;
+  if (::fstat(fd_of(handle_), &st) != 0) {
+    return false;
+  }
+  access = FileAccess{true, static_cast<uint32_t>(st.st_mode), static_cast<uint32_t>(st.st_uid),
+                      static_cast<uint32_t>(st.st_gid)};
+  return true;
+}
+
+bool File::give_access(const FileAccess& access) {
+  const int fd = fd_of(handle_);
+  mode_t mode;
+  if (access.known) {
+    // Owner and group only where the process may give them (root, or a group of the owner's);
+    // elsewhere the file stays the process's own. A change of owner clears the set-ID bits,
+    // so the bits are set after it.
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && (st.st_uid != access.owner || st.st_gid != access.group) &&
+        ::fchown(fd, static_cast<uid_t>(access.owner), static_cast<gid_t>(access.group)) != 0) {
+      (void)::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(access.group));
+    }
+    mode = static_cast<mode_t>(access.mode);
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = static_cast<mode_t>(0666 & ~mask);
+  }
+  // The read, write and execute bits only: set-user-ID, set-group-ID and sticky bits are never
+  // carried over to a rebuilt file.
+  int done;
+  do {
+    done = ::fchmod(fd, mode & 0777);
+  } while (done != 0 && errno == EINTR);
+  return done == 0;
+}
+
+bool File::flush_to_disk() {
+  int done;
+  do {
+    done = ::fsync(fd_of(handle_));
+  } while (done != 0 && errno == EINTR);
+  if (done != 0) {
+    failed_ = true;
+  }
+  return done == 0;
 }
 
 int64_t File::read(char* buffer, int64_t count) {
@@ -320,6 +370,16 @@ int64_t File::copy_to(File& target, int64_t count) {
   return copy.moved;
 }
 
+bool File::stamp(FileStamp& stamp) const {
+  struct stat st;
+  if (::fstat(fd_of(handle_), &st) != 0) {
+    return false;
+  }
+  stamp = FileStamp{static_cast<int64_t>(st.st_size), static_cast<int64_t>(st.st_mtim.tv_sec),
+                    static_cast<int64_t>(st.st_mtim.tv_nsec)};
+  return true;
+}
+
 bool File::identity(FileIdentity& id) const {
   if (identity_known_) {
     id = identity_;
@@ -382,7 +442,20 @@ void remove_if_interrupted(const std::string& path) {
   std::memcpy(interrupted_file, host.c_str(), host.size() + 1);
   interrupted_file_named = 1;
   if (!installed) {
-    for (int signal_number : {SIGINT, SIGHUP, SIGTERM, SIGQUIT}) {
+    for (int signal_number : {
+           SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+               SIGSYS, SIGTRAP,
+#if defined(SIGPOLL)
+               SIGPOLL,
+#endif
+#if defined(SIGSTKFLT)
+               SIGSTKFLT,
+#endif
+#if defined(SIGPWR)
+               SIGPWR,
+#endif
+               SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSEGV
+         }) {
       end_by_removing(signal_number);
     }
     installed = true;
@@ -463,6 +536,29 @@ std::string replacement_target(const std::string& path) {
 
 bool rename_over(const std::string& from, const std::string& to) {
   return ::rename(host_path(from).c_str(), host_path(to).c_str()) == 0;
+}
+
+bool flush_directory_of(const std::string& path) {
+  const std::string host = host_path(path);
+  const size_t slash = host.rfind('/');
+  const std::string directory = slash == std::string::npos ? "."
+                                : slash == 0               ? "/"
+                                                           : host.substr(0, slash);
+  int fd;
+  do {
+    fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    return false;
+  }
+  int done;
+  do {
+    done = ::fsync(fd);
+  } while (done != 0 && errno == EINTR);
+  // Some file systems cannot flush a directory: they say so, and have nothing to write.
+  const bool flushed = done == 0 || errno == EINVAL || errno == EROFS;
+  ::close(fd);
+  return flushed;
 }
 
 bool remove_file(const std::string& path) {

@@ -16,10 +16,15 @@ struct Piece {
   char* buffer;
   size_t count;
   Sha256* sha;
+  Sha256* also;
+  size_t also_from;
 };
 
 void hash_piece(const Piece& piece) {
   piece.sha->add(piece.buffer, piece.count);
+  if (piece.also != nullptr && piece.also_from < piece.count) {
+    piece.also->add(piece.buffer + piece.also_from, piece.count - piece.also_from);
+  }
 }
 
 }  // namespace
@@ -72,9 +77,10 @@ char* BackgroundHasher::free_buffer() {
   return buffer;
 }
 
-void BackgroundHasher::add(char* buffer, size_t count, Sha256* sha) {
+void BackgroundHasher::add(char* buffer, size_t count, Sha256* sha, Sha256* also,
+                           size_t also_from) {
   Queue& q = *queue_;
-  const Piece piece{buffer, count, sha};
+  const Piece piece{buffer, count, sha, also, also_from};
   if (!q.thread_.joinable()) {
     hash_piece(piece);
     std::lock_guard<std::mutex> lock(q.mutex_);
