@@ -60,7 +60,11 @@ TEST(ReadChecksumList, TellsOursFromOthersAndWholeFromDamaged) {
       {"first line alone without line end", std::string(kChecksumListFirstLine), R::damaged, 0},
       {"cut short in a line", ours(entry("A01")).substr(0, ours(entry("A01")).size() - 3),
        R::damaged, 0},
-      {"an empty line", ours(entry("A01") + "\n"), R::damaged, 0},
+      // Empty lines at the end are nothing, as sha256sum takes them; one between lines is not.
+      {"an empty line at the end", ours(entry("A01") + "\n"), R::ok, 1},
+      {"empty CRLF lines at the end", ours(entry("A01") + "\r\n\r\n"), R::ok, 1},
+      {"an empty line between entries", ours(entry("A01") + "\n" + entry("A02")), R::damaged, 0},
+      {"a byte-order mark", "\xEF\xBB\xBF" + ours(entry("A01")), R::byte_order_mark, 0},
       {"a line that is no entry", ours("A01 is fine\n"), R::damaged, 0},
       {"a name listed twice", ours(entry("A01") + entry("A02") + entry("A01")), R::damaged, 0},
   };
