@@ -301,7 +301,7 @@ TEST_F(JoinSafety, AStandardOutputThatIsAPartIsRefused) {
                             dir_);
 
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, kUsingBuffer +
+  EXPECT_EQ(r.err, std::string(kUsingBuffer) +
                        "Fatal error, output file /dev/stdout would overwrite the part "
                        "LETTER02.spt; name another output file with -filename.\n");
   EXPECT_TRUE(read_file("LETTER02.spt") == letter_part(letter_, 2)) << "part 02 changed";
