@@ -58,7 +58,7 @@ struct JoinRun {
   bool output_id_known = false;
   platform::FileIdentity output_id;
   int64_t bytes_written = 0;
-  SetChecksums checksums;          // the set's list, when one stands beside its parts
+  SetChecksums checksums;  // the set's list, when one stands beside its parts
   // The part directories where the list was looked for.
   std::vector<std::string> list_looked_for_in;
   // With a list (or, in an interactive run, where one may still be found beside a later part):
@@ -626,6 +626,18 @@ bool join_part(JoinRun& run, int16_t number) {
   return append_part(run, part);
 }
 
+// Why the rebuilt file did not take the output name as it should.
+void print_finish_failed(const JoinRun& run) {
+  if (!run.output.placed_but_not_flushed()) {
+    print_write_failed(run.set.shown_output_filename);
+    return;
+  }
+  print_err(
+      "Fatal error, %s was rebuilt whole, but its directory could not be flushed to the disk; a "
+      "crash may bring back the file it replaced: run sync, and check the file after a crash.\n",
+      run.set.shown_output_filename.c_str());
+}
+
 int run_rebuild(JoinRun& run) {
   run.progress = platform::names_standard_output(run.set.output_filename)
                      ? platform::ConsoleStream::error
@@ -647,7 +659,7 @@ int run_rebuild(JoinRun& run) {
     return kJoinFailedStatus;
   }
   if (!run.output.finish()) {
-    print_write_failed(run.set.shown_output_filename);
+    print_finish_failed(run);
     return kJoinFailedStatus;
   }
   run.buffer.reset();

@@ -94,13 +94,10 @@ bool RebuiltFile::finish() {
   if (direct_) {
     return standing_.close();
   }
-  if (!put_in_place()) {
-    remove_temporary();
-    return false;
-  }
-  temporary_path_.clear();
+  const bool placed = put_in_place();
+  remove_temporary();
   platform::remove_if_interrupted("");
-  return true;
+  return placed;
 }
 
 // A new output name has nothing to lose in a crash: it is not flushed, which would make a join
@@ -114,7 +111,9 @@ bool RebuiltFile::put_in_place() {
   if (!temporary_.close() || !complete || !platform::rename_over(temporary_path_, target_)) {
     return false;
   }
-  return !replacing || platform::flush_directory_of(target_);
+  temporary_path_.clear();  // the file now stands under the output name
+  placed_but_not_flushed_ = replacing && !platform::flush_directory_of(target_);
+  return !placed_but_not_flushed_;
 }
 
 void RebuiltFile::remove_temporary() {

@@ -41,8 +41,12 @@ class RebuiltFile {
   // replaces, or those of a new file; when it replaces a file, it is flushed to the disk before
   // the rename and the directory after it, so that a crash leaves the old file or the new one.
   // False when a write, the flush or the close failed, or the file could not take its place;
-  // the temporary file is removed then, and the output name keeps what it held.
+  // the temporary file is removed then, and the output name keeps what it held. False too when
+  // the file took its place but its directory could not be flushed (see below).
   bool finish();
+  // True after a finish() that put the whole file under the output name but could not flush
+  // the directory: a crash may bring the replaced file back.
+  bool placed_but_not_flushed() const { return placed_but_not_flushed_; }
   // Removes the temporary file: the join is refused. The output name keeps what it held.
   void abandon() { remove_temporary(); }
 
@@ -60,4 +64,5 @@ class RebuiltFile {
   platform::FileIdentity identity_;
   platform::File temporary_;
   std::string temporary_path_;  // empty while there is no temporary file
+  bool placed_but_not_flushed_ = false;
 };

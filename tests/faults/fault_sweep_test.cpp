@@ -446,11 +446,12 @@ bool must_be_survived(const std::string& call, const std::string& error) {
                                        std::make_pair(call, error)) != not_offered.end();
 }
 
-// A flush of the directory fails only after the rebuilt file has taken the output name, whole:
-// the run fails, since the replacement may not survive a crash, and the name holds what a run
-// without faults leaves there.
+// A flush of the directory (its open or its fsync) fails only after the rebuilt file has taken
+// the output name, whole: the run fails, since the replacement may not survive a crash, and the
+// name holds what a run without faults leaves there.
 bool directory_flush_failed(const std::string& call, const std::string& injected) {
-  return call == "fsync" && injected.find("/run>") != std::string::npos;
+  return injected.find("O_DIRECTORY") != std::string::npos ||
+         (call == "fsync" && injected.find("/run>)") != std::string::npos);
 }
 
 // What is wrong with a run; empty when it keeps every rule.
