@@ -1,9 +1,9 @@
 #include "checksum_list_writer.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "run/console.h"
+#include "run/hashed_transfer.h"
 #include "run/run_messages.h"
 
 void SplitChecksums::start_part(const std::string& part_name, const std::string& header) {
@@ -17,28 +17,8 @@ void SplitChecksums::start_part(const std::string& part_name, const std::string&
 
 TransferResult SplitChecksums::copy_hashed(platform::File& source, platform::File& part,
                                            int64_t count) {
-  Sha256& part_sha = parts_.back()->sha;
-  constexpr int64_t kPiece = static_cast<int64_t>(BackgroundHasher::kBufferSize);
-  TransferResult result;
-  for (int64_t left = count; left > 0;) {
-    const int64_t piece = std::min(left, kPiece);
-    char* buffer = hasher_->free_buffer();
-    const int64_t got = source.read(buffer, piece);
-    if (got < 0) {
-      hasher_->add(buffer, 0, &part_sha);  // gives the buffer back
-      result.read_failed = true;
-      return result;
-    }
-    const int64_t stored = part.write(buffer, got);
-    hasher_->add(buffer, static_cast<size_t>(got), &part_sha, &source_sha_, 0);
-    result.moved += stored;
-    if (stored < got || got < piece) {
-      result.fell_short = true;
-      return result;
-    }
-    left -= got;
-  }
-  return result;
+  return hashed_transfer(source, &part, count, 0,
+                         {hasher_.get(), &parts_.back()->sha, &source_sha_});
 }
 
 bool SplitChecksums::finish_digests(std::vector<ListedFile>& parts, ListedFile& source) {

@@ -1,6 +1,6 @@
 #include "hashing_copy.h"
 
-#include <algorithm>
+#include "run/hashed_transfer.h"
 
 TransferResult HashingCopy::copy_part(platform::File& part, int64_t header_length,
                                       int64_t part_size, platform::File* output) {
@@ -12,30 +12,8 @@ TransferResult HashingCopy::copy_part(platform::File& part, int64_t header_lengt
     return result;
   }
   part.advise_sequential_read();
-  constexpr int64_t kPiece = static_cast<int64_t>(BackgroundHasher::kBufferSize);
-  for (int64_t offset = 0; offset < part_size;) {
-    const int64_t piece = std::min(part_size - offset, kPiece);
-    char* buffer = hasher_->free_buffer();
-    const int64_t got = part.read(buffer, piece);
-    if (got < 0) {
-      hasher_->add(buffer, 0, &part_sha);  // gives the buffer back
-      result.read_failed = true;
-      return result;
-    }
-    // The header is at most a few hundred bytes: only the first piece holds any of it.
-    const int64_t data_from = std::min(got, std::max<int64_t>(header_length - offset, 0));
-    const int64_t data = got - data_from;
-    const int64_t stored = output == nullptr ? data : output->write(buffer + data_from, data);
-    hasher_->add(buffer, static_cast<size_t>(got), &part_sha, &rebuilt_,
-                 static_cast<size_t>(data_from));
-    result.moved += stored;
-    if (stored < data || got < piece) {
-      result.fell_short = true;
-      return result;
-    }
-    offset += got;
-  }
-  return result;
+  return hashed_transfer(part, output, part_size, header_length,
+                         {hasher_.get(), &part_sha, &rebuilt_});
 }
 
 bool HashingCopy::finished_digest(PartDigest& part) {

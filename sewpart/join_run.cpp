@@ -355,6 +355,16 @@ std::vector<PartToCheck> parts_read(JoinRun& run) {
   return parts;
 }
 
+// The digests of the parts read and of their data end to end, once the hashing is done. Prints
+// the failure and returns false when the cryptographic library failed.
+bool finish_hashing(JoinRun& run, std::vector<Digest>& digests, Digest& rebuilt) {
+  if (run.hashing->finish(digests, rebuilt)) {
+    return true;
+  }
+  print_hashing_failed(run.set.shown_output_filename);
+  return false;
+}
+
 // The end of a report with a list: the parts read before the list was found (an interactive
 // run finds it beside a later part) are judged now, a list that no part matches is told, and
 // the rebuilt file's line says whether the data of the parts end to end match it. Prints every
@@ -362,8 +372,7 @@ std::vector<PartToCheck> parts_read(JoinRun& run) {
 bool report_rebuilt_file(JoinRun& run, size_t parts_before_list) {
   std::vector<Digest> digests;
   Digest rebuilt;
-  if (!run.hashing->finish(digests, rebuilt)) {
-    print_hashing_failed(run.set.shown_output_filename);
+  if (!finish_hashing(run, digests, rebuilt)) {
     return false;
   }
   if (!run.checksums.found) {
@@ -493,8 +502,7 @@ bool written_data_match_list(JoinRun& run) {
   }
   std::vector<Digest> digests;
   Digest rebuilt;
-  if (!run.hashing->finish(digests, rebuilt)) {
-    print_hashing_failed(run.set.shown_output_filename);
+  if (!finish_hashing(run, digests, rebuilt)) {
     return false;
   }
   if (!run.checksums.found) {
