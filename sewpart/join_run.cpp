@@ -357,12 +357,18 @@ std::vector<PartToCheck> parts_read(JoinRun& run) {
 
 // The digests of the parts read and of their data end to end, once the hashing is done. Prints
 // the failure and returns false when the cryptographic library failed.
-bool finish_hashing(JoinRun& run, std::vector<Digest>& digests, Digest& rebuilt) {
-  if (run.hashing->finish(digests, rebuilt)) {
-    return true;
+struct WrittenDigests {
+  bool computed = false;
+  std::vector<Digest> parts;
+  Digest rebuilt{};
+};
+
+bool finish_hashing(JoinRun& run, WrittenDigests& written) {
+  written.computed = run.hashing->finish(written.parts, written.rebuilt);
+  if (!written.computed) {
+    print_hashing_failed(run.set.shown_output_filename);
   }
-  print_hashing_failed(run.set.shown_output_filename);
-  return false;
+  return written.computed;
 }
 
 // The end of a report with a list: the parts read before the list was found (an interactive
@@ -370,9 +376,8 @@ bool finish_hashing(JoinRun& run, std::vector<Digest>& digests, Digest& rebuilt)
 // the rebuilt file's line says whether the data of the parts end to end match it. Prints every
 // refusal and returns false.
 bool report_rebuilt_file(JoinRun& run, size_t parts_before_list) {
-  std::vector<Digest> digests;
-  Digest rebuilt;
-  if (!finish_hashing(run, digests, rebuilt)) {
+  WrittenDigests written;
+  if (!finish_hashing(run, written)) {
     return false;
   }
   if (!run.checksums.found) {
@@ -382,21 +387,21 @@ bool report_rebuilt_file(JoinRun& run, size_t parts_before_list) {
   bool every_part_matches = true;
   for (size_t index = 0; index < parts.size(); ++index) {
     const PartVerdict verdict =
-        verdict_for_digest(run.checksums, parts[index].name, digests[index]);
+        verdict_for_digest(run.checksums, parts[index].name, written.parts[index]);
     if (index < parts_before_list) {
       print_part_refusal(run.checksums, parts[index], verdict);
     }
     every_part_matches = every_part_matches && verdict == PartVerdict::matches;
   }
   const bool rebuilt_matches = verdict_for_digest(run.checksums, run.set.first_header.name_field,
-                                                  rebuilt) == PartVerdict::matches;
+                                                  written.rebuilt) == PartVerdict::matches;
   print_out("    Rebuilt file %s%s\n", printable_name(run.set.first_header.name_field).c_str(),
             rebuilt_matches ? ", checksum matches" : "");
-  if (!some_part_matches_list(run.checksums, set_for_list(run), parts, digests)) {
+  if (!some_part_matches_list(run.checksums, set_for_list(run), parts, written.parts)) {
     return false;
   }
   if (every_part_matches && !rebuilt_matches) {
-    return rebuilt_file_matches(run.checksums, set_for_list(run), rebuilt);
+    return rebuilt_file_matches(run.checksums, set_for_list(run), written.rebuilt);
   }
   return every_part_matches && rebuilt_matches;
 }
@@ -500,15 +505,15 @@ bool written_data_match_list(JoinRun& run) {
   if (!run.hashing) {
     return true;
   }
-  std::vector<Digest> digests;
-  Digest rebuilt;
-  if (!finish_hashing(run, digests, rebuilt)) {
+  WrittenDigests written;
+  if (!finish_hashing(run, written)) {
     return false;
   }
   if (!run.checksums.found) {
     return true;
   }
-  if (!written_set_matches(run.checksums, set_for_list(run), parts_read(run), digests, rebuilt)) {
+  if (!written_set_matches(run.checksums, set_for_list(run), parts_read(run), written.parts,
+                           written.rebuilt)) {
     return false;
   }
   print_progress(run.progress,
@@ -602,12 +607,40 @@ bool open_set_and_check_output(JoinRun& run) {
   return true;
 }
 
+// Prints why the rebuilt file could not be made beside the output, or put in its place, where
+// the host told a reason the user can act on. False when it told none.
+bool print_replacement_refused(const JoinRun& run) {
+  const char* name = run.set.shown_output_filename.c_str();
+  switch (run.output.refusal()) {
+    case platform::NameRefusal::other:
+      return false;
+    case platform::NameRefusal::directory_refuses:
+      print_err(
+          "Fatal error, %s cannot be written: its directory does not let this user create or "
+          "replace a file there (no write permission, a sticky directory, a read-only disk), and "
+          "the file is rebuilt beside it under a temporary name first; name another output file "
+          "with -filename, or write it to standard output with -filename /dev/stdout.\n",
+          name);
+      return true;
+    case platform::NameRefusal::name_busy:
+      print_err(
+          "Fatal error, %s cannot be replaced: it is busy or mounted (a bind-mounted file); name "
+          "another output file with -filename, or write it to standard output with -filename "
+          "/dev/stdout.\n",
+          name);
+      return true;
+  }
+  return false;
+}
+
 // Makes the file the data go to: standard output or a device as they are, else a new file
 // beside the output, which takes the output's place only when the join is complete. Prints the
 // failure and returns false.
 bool start_output(JoinRun& run) {
   if (!run.output.start_writing()) {
-    print_open_for_output_failed(run.set.shown_output_filename);
+    if (!print_replacement_refused(run)) {
+      print_open_for_output_failed(run.set.shown_output_filename);
+    }
     return false;
   }
   return true;
@@ -636,6 +669,9 @@ bool join_part(JoinRun& run, int16_t number) {
 
 // Why the rebuilt file did not take the output name as it should.
 void print_finish_failed(const JoinRun& run) {
+  if (print_replacement_refused(run)) {
+    return;
+  }
   if (!run.output.placed_but_not_flushed()) {
     print_write_failed(run.set.shown_output_filename);
     return;

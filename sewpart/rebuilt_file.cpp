@@ -84,6 +84,7 @@ bool RebuiltFile::create_temporary() {
       return true;
     }
     if (!name_taken) {
+      refusal_ = platform::last_name_refusal();
       return false;
     }
   }
@@ -108,7 +109,11 @@ bool RebuiltFile::put_in_place() {
       temporary_.give_access(replaced_access_) && (!replacing || temporary_.flush_to_disk());
   // Closed before the rename, whatever came before: a failed close is seen before the file takes
   // the output name.
-  if (!temporary_.close() || !complete || !platform::rename_over(temporary_path_, target_)) {
+  if (!temporary_.close() || !complete) {
+    return false;
+  }
+  if (!platform::rename_over(temporary_path_, target_)) {
+    refusal_ = platform::last_name_refusal();
     return false;
   }
   temporary_path_.clear();  // the file now stands under the output name

@@ -44,6 +44,9 @@ class RebuiltFile {
   // the temporary file is removed then, and the output name keeps what it held. False too when
   // the file took its place but its directory could not be flushed (see below).
   bool finish();
+  // Why the last start_writing() or finish() could not make or place the temporary file, where
+  // the user can act on it.
+  platform::NameRefusal refusal() const { return refusal_; }
   // True after a finish() that put the whole file under the output name but could not flush
   // the directory: a crash may bring the replaced file back.
   bool placed_but_not_flushed() const { return placed_but_not_flushed_; }
@@ -65,4 +68,5 @@ class RebuiltFile {
   platform::File temporary_;
   std::string temporary_path_;  // empty while there is no temporary file
   bool placed_but_not_flushed_ = false;
+  platform::NameRefusal refusal_ = platform::NameRefusal::other;
 };

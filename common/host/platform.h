@@ -162,6 +162,13 @@ bool rename_over(const std::string& from, const std::string& to);
 // waits until it has. False on a failure. Where the host has no such flush, true.
 bool flush_directory_of(const std::string& path);
 
+// Why the last creation of a new file, or the last rename_over, failed, where the user can act
+// on it: the directory does not let this user create or replace a file there (no write
+// permission, a sticky directory, a read-only file system), or the name is busy (a mount point,
+// a bind-mounted file).
+enum class NameRefusal { other, directory_refuses, name_busy };
+NameRefusal last_name_refusal();
+
 // Removes the file `path`. False when the host refuses.
 bool remove_file(const std::string& path);
 

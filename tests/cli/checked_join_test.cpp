@@ -239,6 +239,74 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReplacementOnDisk,
                                            Replacement{"SetIdAndSticky", 07755, 0755}),
                          CaseName());
 
+// Where the host refuses to make the temporary file beside the output, or to put it in the
+// output's place, the join says why in words the user can act on; the old file stays.
+struct HostRefusal {
+  const char* name;
+  const char* fault;  // an strace fault; "TEMPORARY" stands for the temporary file's openat
+  const char* message;
+};
+
+const char kDirectoryRefuses[] =
+    "Fatal error, LETTER.DOC cannot be written: its directory does not let this user create or "
+    "replace a file there (no write permission, a sticky directory, a read-only disk), and the "
+    "file is rebuilt beside it under a temporary name first; name another output file with "
+    "-filename, or write it to standard output with -filename /dev/stdout.\n";
+
+const HostRefusal kHostRefusals[] = {
+    {"DirectoryNotWritable", "TEMPORARY:error=EACCES", kDirectoryRefuses},
+    {"ReadOnlyDisk", "TEMPORARY:error=EROFS", kDirectoryRefuses},
+    {"StickyDirectory", "rename:error=EPERM", kDirectoryRefuses},
+    {"BindMountedOutput", "rename:error=EBUSY",
+     "Fatal error, LETTER.DOC cannot be replaced: it is busy or mounted (a bind-mounted file); "
+     "name another output file with -filename, or write it to standard output with -filename "
+     "/dev/stdout.\n"},
+};
+
+class ReplacementRefused : public CheckedJoin, public ::testing::WithParamInterface<HostRefusal> {
+ protected:
+  // The number of the openat call that creates the temporary file, in a join without faults.
+  int temporary_file_openat() {
+    run_command(
+        {strace_, "-o", path("calls.log"), "-e", "trace=openat", sewpart_program(), "LETTER01.spt"},
+        dir_, traced_run_options());
+    const std::vector<std::string> opens = lines_with(read_file("calls.log"), "openat(");
+    unlink(path("calls.log").c_str());
+    write_file("LETTER.DOC", "older contents");
+    for (size_t i = 0; i < opens.size(); ++i) {
+      if (opens[i].find("sewpart-") != std::string::npos) {
+        return static_cast<int>(i + 1);
+      }
+    }
+    return 0;
+  }
+};
+
+TEST_P(ReplacementRefused, IsToldAndTheOldFileKept) {
+  SKIP_WITHOUT_STRACE();
+  cut_letter_with_list();
+  write_file("LETTER.DOC", "older contents");
+  std::string fault = GetParam().fault;
+  if (fault.rfind("TEMPORARY", 0) == 0) {
+    const int openat = temporary_file_openat();
+    ASSERT_GT(openat, 0);
+    fault = "openat" + fault.substr(9) + ":when=" + std::to_string(openat);
+  }
+  const std::string call = fault.substr(0, fault.find(':'));
+
+  RunResult r = run_command({strace_, "-o", "/dev/null", "-e", "trace=" + call, "-e",
+                             "inject=" + fault, sewpart_program(), "LETTER01.spt"},
+                            dir_, traced_run_options());
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, GetParam().message);
+  EXPECT_EQ(files(), (std::vector<std::string>{"LETTER.DOC", "LETTER.sha256", "LETTER01.spt",
+                                               "LETTER02.spt", "LETTER03.spt"}));
+  EXPECT_EQ(read_file("LETTER.DOC"), "older contents");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReplacementRefused, ::testing::ValuesIn(kHostRefusals), CaseName());
+
 // A source that changes while it is split leaves a set that the joiner refuses, with or without
 // a list (the list's case reads the source through the program's buffers, the other through the
 // host's copy or, here, through the buffer too).

@@ -37,6 +37,23 @@ int fd_of(intptr_t handle) {
   return static_cast<int>(handle);
 }
 
+// Why the last creation of a new file or the last rename failed.
+NameRefusal last_refusal = NameRefusal::other;
+
+NameRefusal refusal_of(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return NameRefusal::directory_refuses;
+    case EBUSY:
+    case EXDEV:
+      return NameRefusal::name_busy;
+    default:
+      return NameRefusal::other;
+  }
+}
+
 // Set when the last open of a file failed because the process or the system had no more
 // descriptors to give (EMFILE, ENFILE); cleared by every other outcome of an open.
 bool last_open_lacked_descriptors = false;
@@ -191,6 +208,7 @@ File File::create_private_for_writing(const std::string& path, bool& name_taken)
         ::open(host_path(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   } while (fd < 0 && errno == EINTR);
   name_taken = fd < 0 && errno == EEXIST;
+  last_refusal = fd < 0 ? refusal_of(errno) : NameRefusal::other;
   return File(fd);
 }
 
@@ -535,7 +553,13 @@ std::string replacement_target(const std::string& path) {
 }
 
 bool rename_over(const std::string& from, const std::string& to) {
-  return ::rename(host_path(from).c_str(), host_path(to).c_str()) == 0;
+  const bool renamed = ::rename(host_path(from).c_str(), host_path(to).c_str()) == 0;
+  last_refusal = renamed ? NameRefusal::other : refusal_of(errno);
+  return renamed;
+}
+
+NameRefusal last_name_refusal() {
+  return last_refusal;
 }
 
 bool flush_directory_of(const std::string& path) {

@@ -264,6 +264,10 @@ bool rename_over(const std::string& from, const std::string& to) {
                      static_cast<int32_t>(to.size())) == 1;
 }
 
+NameRefusal last_name_refusal() {
+  return NameRefusal::other;
+}
+
 bool flush_directory_of(const std::string&) {
   return true;
 }

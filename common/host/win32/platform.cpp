@@ -359,6 +359,11 @@ bool rename_over(const std::string& from, const std::string& to) {
                      MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
+// Windows tells no more than that the file could not be made or moved.
+NameRefusal last_name_refusal() {
+  return NameRefusal::other;
+}
+
 bool flush_directory_of(const std::string& path) {
   // MoveFileEx with MOVEFILE_REPLACE_EXISTING is written through by NTFS's journal; there is no
   // directory to open and flush.
