@@ -2,6 +2,7 @@
 # Builds both programs, then cuts a sample file into parts and joins them back.
 set -euo pipefail
 cd "$(dirname "$0")"
+echo "Building cutpart and sewpart in build/ (quiet; the first time takes a minute or so)..."
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j "$(nproc)" --target cutpart sewpart >/dev/null
 bin="$PWD/build/bin"

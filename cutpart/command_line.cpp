@@ -19,8 +19,8 @@ constexpr OptionSpec kSplitOptions[] = {
 
 // The usage screen, naming the program as it was started.
 std::string usage_screen(const std::string& program_name) {
-  // The option line names "default = 1420" although the part size without -filesize is 12288
-  // bytes: the screen has always read so, and users compare it with what they know.
+  // The usage screen is fixed text, byte for byte: its option line names "default = 1420",
+  // although the part size without -filesize is 12288 bytes, and only -filesize sets another.
   return "\n\n"
          "Usage : " +
          program_name +
@@ -39,7 +39,7 @@ std::string output_directory_of(const std::string& path_value) {
 }
 
 int32_t part_size_from_kilobytes(const std::string& value) {
-  return static_cast<int32_t>(read_decimal(value)) * 1024;
+  return static_cast<int32_t>(read_decimal_low_16_bits(value)) * 1024;
 }
 
 }  // namespace

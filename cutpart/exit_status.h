@@ -1,8 +1,8 @@
 // How cutpart ends.
 #pragma once
 
-// A completed split ends with 1, not 0: that is how the splitter has always ended, and scripts
-// may rely on it; the summary and the hint tell success.
+// A completed split ends with 1, not 0: the exit statuses are part of the splitter's interface,
+// which scripts test; the summary and the hint tell success.
 inline constexpr int kSplitDoneStatus = 1;
 inline constexpr int kSplitNotNeededStatus = 0;     // the source fits in one part
 inline constexpr int kSplitFailedStatus = 1;        // a fatal error, or a refused command line

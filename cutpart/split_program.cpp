@@ -2,7 +2,7 @@
 
 #include "command_line.h"
 #include "exit_status.h"
-#include "run/run_messages.h"
+#include "run/process_start.h"
 #include "split_run.h"
 
 int run_cutpart(const std::vector<std::string>& arguments) {

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "checksum_list_writer.h"
 #include "exit_status.h"
 #include "format/checksum_list.h"
 #include "format/part_header.h"
@@ -19,16 +18,10 @@
 #include "run/path_prompt.h"
 #include "run/run_messages.h"
 #include "run/transfer.h"
+#include "split_checksums.h"
 #include "stale_list.h"
 
 namespace {
-
-// The source path taken apart, with its base name cut to six bytes as the part names take it.
-SourceName names_for_source(const std::string& source_path) {
-  SourceName source = decompose_source_name(source_path);
-  source.set.base_name = cut_base_name(source.set.base_name, platform::names_are_utf8());
-  return source;
-}
 
 // The refusal of a source that needs more than 99 parts, with the -filesize that fits it, or,
 // when none does, the size of the largest set.
@@ -143,8 +136,8 @@ struct SplitRun {
   std::unique_ptr<char[]> buffer;
   int part_count = 0;
   std::string first_header;
-  std::string output_directory;  // the prompt may change it between parts
-  int64_t part_size = 0;         // lowered once, for the last part
+  std::string output_directory;   // the prompt may change it between parts
+  int64_t current_part_size = 0;  // the part being written, header included; lower for the last
   int64_t data_copied = 0;
   int64_t bytes_written = 0;
   std::vector<KnownPart> written;
@@ -212,28 +205,44 @@ const KnownPart* part_with_identity(const std::vector<KnownPart>& parts,
   return nullptr;
 }
 
-// True when the file standing at the part path, if any, is neither the source nor a part named
-// before it (by file identity, so a link counts), and when no symbolic link to no file stands
-// there. Prints the refusal otherwise.
-bool part_path_is_free(const std::string& part_path,
-                       const std::optional<platform::FileIdentity>& standing,
-                       const platform::FileIdentity& source_id,
-                       const std::vector<KnownPart>& earlier_parts) {
-  if (!standing) {
-    return !part_path_is_a_link_to_no_file(part_path);
-  }
-  if (*standing == source_id) {
-    print_err(
-        "Fatal error, part file %s would overwrite the file being split; rename the file or "
-        "write the parts elsewhere with -path.\n",
-        part_path.c_str());
-    return false;
-  }
-  if (const KnownPart* earlier = part_with_identity(earlier_parts, *standing)) {
+// A file the split writes: a part file, or the checksum list beside the parts.
+enum class WrittenFile { part, checksum_list };
+
+// Prints the refusal of a path whose file is also the part at `part_path` (a link joins them).
+void print_one_file_with_a_part(WrittenFile kind, const std::string& path,
+                                const std::string& part_path) {
+  if (kind == WrittenFile::part) {
     print_err(
         "Fatal error, part files %s and %s are one file (a link joins the names); remove the "
         "link or write the parts elsewhere.\n",
-        earlier->path.c_str(), part_path.c_str());
+        part_path.c_str(), path.c_str());
+    return;
+  }
+  print_err(
+      "Fatal error, checksum list %s and part file %s are one file (a link joins the "
+      "names); remove the link or write the parts elsewhere.\n",
+      path.c_str(), part_path.c_str());
+}
+
+// True when the file standing at `path` (a part's, or the checksum list's), if any, is neither
+// the source nor one of `parts` (by file identity, so a link counts), and, for a part, when no
+// symbolic link to no file stands there. Prints the refusal otherwise.
+bool written_path_is_free(WrittenFile kind, const std::string& path,
+                          const std::optional<platform::FileIdentity>& standing,
+                          const platform::FileIdentity& source_id,
+                          const std::vector<KnownPart>& parts) {
+  if (!standing) {
+    return kind == WrittenFile::checksum_list || !part_path_is_a_link_to_no_file(path);
+  }
+  if (*standing == source_id) {
+    print_err(
+        "Fatal error, %s %s would overwrite the file being split; rename the file or write the "
+        "parts elsewhere with -path.\n",
+        kind == WrittenFile::part ? "part file" : "checksum list", path.c_str());
+    return false;
+  }
+  if (const KnownPart* part = part_with_identity(parts, *standing)) {
+    print_one_file_with_a_part(kind, path, part->path);
     return false;
   }
   return true;
@@ -242,32 +251,6 @@ bool part_path_is_free(const std::string& part_path,
 // The checksum list's path beside the parts in `directory`.
 std::string checksum_list_path(const SplitRun& run, const std::string& directory) {
   return directory + checksum_list_name(run.names.set);
-}
-
-// True when the file standing at the checksum list's path, if any, is neither the source nor a
-// part of the set (by file identity, so a link counts). Prints the refusal otherwise.
-bool checksum_list_path_is_free(const std::string& list_path,
-                                const platform::FileIdentity& source_id,
-                                const std::vector<KnownPart>& parts) {
-  const std::optional<platform::FileIdentity> standing = file_standing_at(list_path);
-  if (!standing) {
-    return true;
-  }
-  if (*standing == source_id) {
-    print_err(
-        "Fatal error, checksum list %s would overwrite the file being split; rename the file "
-        "or write the parts elsewhere with -path.\n",
-        list_path.c_str());
-    return false;
-  }
-  if (const KnownPart* part = part_with_identity(parts, *standing)) {
-    print_err(
-        "Fatal error, checksum list %s and part file %s are one file (a link joins the "
-        "names); remove the link or write the parts elsewhere.\n",
-        list_path.c_str(), part->path.c_str());
-    return false;
-  }
-  return true;
 }
 
 // Before a run that asks no questions writes its first part: checks every part path of the set
@@ -279,16 +262,19 @@ bool part_paths_are_free(const SplitRun& run) {
     const std::string path =
         part_path(run.settings.output_directory, run.names.set, static_cast<int16_t>(number));
     const std::optional<platform::FileIdentity> standing = file_standing_at(path);
-    if (!part_path_is_free(path, standing, run.source_id, standing_parts)) {
+    if (!written_path_is_free(WrittenFile::part, path, standing, run.source_id, standing_parts)) {
       return false;
     }
     if (standing) {
       standing_parts.push_back({path, *standing});
     }
   }
-  return !run.settings.checksum_list ||
-         checksum_list_path_is_free(checksum_list_path(run, run.settings.output_directory),
-                                    run.source_id, standing_parts);
+  if (!run.settings.checksum_list) {
+    return true;
+  }
+  const std::string list_path = checksum_list_path(run, run.settings.output_directory);
+  return written_path_is_free(WrittenFile::checksum_list, list_path, file_standing_at(list_path),
+                              run.source_id, standing_parts);
 }
 
 // With -checksum: the list must not take the name of the file the set rebuilds (a source named
@@ -334,7 +320,7 @@ std::string first_header_as_written(const SplitRun& run) {
 // source's identity and, in a run that asks no questions, every part path. Prints the refusal
 // and returns false.
 bool prepare_set(SplitRun& run) {
-  run.names = names_for_source(run.settings.source_path);
+  run.names = decompose_source_name_for_parts(run.settings.source_path, platform::names_are_utf8());
   run.name_field = run.names.name_field();
   run.buffer = allocate_transfer_buffer(platform::ConsoleStream::output);
   if (!run.buffer) {
@@ -359,7 +345,7 @@ bool prepare_set(SplitRun& run) {
     run.checksums.reset(new SplitChecksums);
   }
   run.output_directory = run.settings.output_directory;
-  run.part_size = run.settings.part_size;
+  run.current_part_size = run.settings.part_size;
   return true;
 }
 
@@ -380,7 +366,8 @@ bool create_part(SplitRun& run, const std::string& path, platform::File& part) {
   // source nor a part, which are files.
   platform::FileIdentity part_id;
   const bool identity_known = part.identity(part_id);
-  if (identity_known && !part_path_is_free(path, part_id, run.source_id, run.written)) {
+  if (identity_known &&
+      !written_path_is_free(WrittenFile::part, path, part_id, run.source_id, run.written)) {
     return false;
   }
   if (!part.truncate()) {
@@ -406,7 +393,7 @@ std::string header_of_the_whole_set(const SplitRun& run, int16_t number,
 // copy where it has one.
 TransferResult copy_slice(SplitRun& run, int16_t number, platform::File& part,
                           const std::string& header) {
-  const int64_t count = run.part_size - static_cast<int64_t>(header.size());
+  const int64_t count = run.current_part_size - static_cast<int64_t>(header.size());
   if (!run.checksums) {
     return transfer(run.source, part, count, run.buffer.get());
   }
@@ -415,7 +402,7 @@ TransferResult copy_slice(SplitRun& run, int16_t number, platform::File& part,
   return run.checksums->copy_hashed(run.source, part, count);
 }
 
-// Writes the header and the data of one part (run.part_size bytes in all), closes it, and
+// Writes the header and the data of one part (run.current_part_size bytes in all), closes it, and
 // prints the failure if there is one. False when the part was not written in full.
 bool write_part_data(SplitRun& run, int16_t number, platform::File& part, const std::string& path,
                      const std::string& header) {
@@ -496,13 +483,13 @@ bool write_part(SplitRun& run, int16_t number) {
       number == 1 ? run.first_header
                   : build_continuation_header(run.name_field, two_digit_number(number));
   const int64_t remaining = run.source_size - run.data_copied;
-  if (remaining + static_cast<int64_t>(header.size()) < run.part_size) {
-    run.part_size = remaining + static_cast<int64_t>(header.size());
+  if (remaining + static_cast<int64_t>(header.size()) < run.current_part_size) {
+    run.current_part_size = remaining + static_cast<int64_t>(header.size());
   }
   if (!write_part_data(run, number, part, path, header)) {
     return false;
   }
-  run.bytes_written += run.part_size;
+  run.bytes_written += run.current_part_size;
   return true;
 }
 
@@ -513,7 +500,8 @@ bool write_checksum_list(SplitRun& run, std::string& list_path) {
     return true;
   }
   list_path = checksum_list_path(run, run.output_directory);
-  return checksum_list_path_is_free(list_path, run.source_id, run.written) &&
+  return written_path_is_free(WrittenFile::checksum_list, list_path, file_standing_at(list_path),
+                              run.source_id, run.written) &&
          run.checksums->write_list(list_path, run.name_field);
 }
 
@@ -567,8 +555,8 @@ void mark_set_unfinished(const SplitRun& run) {
 void print_summary(int64_t bytes_written, int part_count, const PartSetName& set,
                    const std::string& list_path) {
   const std::string first_part = part_file_name(set, 1);
-  // "files" is passed as an argument, not written into the format, as the summary has always
-  // been printed; the blank before the line end of the hint is intended too.
+  // The summary's words are fixed text: "files" comes as an argument of the format, and the
+  // blank before the line end of the hint belongs to the hint.
   if (print_err("%lld bytes written to %d %s.\n", static_cast<long long>(bytes_written), part_count,
                 "files") &&
       (list_path.empty() || print_err("Checksum list written to %s\n", list_path.c_str())) &&

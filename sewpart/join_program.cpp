@@ -3,7 +3,7 @@
 #include "command_line.h"
 #include "exit_status.h"
 #include "join_run.h"
-#include "run/run_messages.h"
+#include "run/process_start.h"
 
 int run_sewpart(const std::vector<std::string>& arguments) {
   if (!prepare_process_for_run()) {

@@ -35,7 +35,9 @@ struct PartSet {
 // One part of the set, open for reading.
 struct OpenPart {
   platform::File file;
-  std::string path;  // as composed from the part directory; for part 01 it only names it
+  // The part's path as messages show it, composed from the part directory. Later parts are
+  // opened by it; part 01 was opened by the path given, which this name only shows.
+  std::string shown_name;
   size_t header_length = 0;
   int64_t size = 0;  // the whole file, header included
   int64_t data_size() const { return size - static_cast<int64_t>(header_length); }
@@ -177,14 +179,14 @@ bool part_has_the_size_of_its_set(const PartSet& set, int16_t number, const Open
     print_err(
         "Fatal error, part %s is %lld bytes long where it should be %lld bytes, the size of "
         "part 01; copy that part again from the set.\n",
-        part.path.c_str(), size, first_size);
+        part.shown_name.c_str(), size, first_size);
     return false;
   }
   if (number == count && part.size > set.first_part_size) {
     print_err(
         "Fatal error, part %s is %lld bytes long where the last part should be at most %lld "
         "bytes, the size of part 01; copy that part again from the set.\n",
-        part.path.c_str(), size, first_size);
+        part.shown_name.c_str(), size, first_size);
     return false;
   }
   return true;
@@ -199,10 +201,10 @@ bool part_belongs_here(const std::string& header, const PartSet& set, int16_t nu
     case ContinuationHeaderCheck::ok:
       return true;
     case ContinuationHeaderCheck::bad_header:
-      print_err("Fatal error, bad header in file %s\n", part.path.c_str());
+      print_err("Fatal error, bad header in file %s\n", part.shown_name.c_str());
       return false;
     case ContinuationHeaderCheck::name_mismatch:
-      print_err("Fatal error, split file %s does not match.\n", part.path.c_str());
+      print_err("Fatal error, split file %s does not match.\n", part.shown_name.c_str());
       return false;
     case ContinuationHeaderCheck::incorrect_part:
       print_err("Fatal error, incorrect part.\n");
@@ -216,7 +218,7 @@ bool part_belongs_here(const std::string& header, const PartSet& set, int16_t nu
 bool part_is_not_the_output(const JoinRun& run, const OpenPart& part) {
   platform::FileIdentity part_id;
   if (run.output_id_known && part.file.identity(part_id) && part_id == run.output_id) {
-    print_would_overwrite_part(run.set, part.path);
+    print_would_overwrite_part(run.set, part.shown_name);
     return false;
   }
   return true;
@@ -249,13 +251,13 @@ bool look_for_checksum_list(JoinRun& run) {
 bool open_part(JoinRun& run, int16_t number) {
   OpenPart part;
   if (!locate_part(run.set.name, number, run.settings.interactive, run.progress, run.part_directory,
-                   part.path) ||
+                   part.shown_name) ||
       !look_for_checksum_list(run)) {
     return false;
   }
-  part.file = platform::File::open_for_reading(part.path);
+  part.file = platform::File::open_for_reading(part.shown_name);
   if (!part.file.is_open()) {
-    print_open_for_input_failed(part.path);
+    print_open_for_input_failed(part.shown_name);
     return false;
   }
   if (!part_is_not_the_output(run, part)) {
@@ -263,7 +265,7 @@ bool open_part(JoinRun& run, int16_t number) {
   }
   std::string header;
   if (!read_header_bytes(part.file, header)) {
-    print_read_failed(part.path);
+    print_read_failed(part.shown_name);
     return false;
   }
   if (!part_belongs_here(header, run.set, number, part)) {
@@ -271,7 +273,7 @@ bool open_part(JoinRun& run, int16_t number) {
   }
   part.size = part.file.size();
   if (part.size < 0) {
-    print_open_for_input_failed(part.path);
+    print_open_for_input_failed(part.shown_name);
     return false;
   }
   run.parts.push_back(std::move(part));
@@ -292,7 +294,7 @@ bool output_holds_a_part(const PartSet& set) {
 
 // The part as the list names it, and as it is printed.
 PartToCheck part_to_check(const JoinRun& run, int16_t number, OpenPart& part) {
-  return {&part.file, part.path, part_file_name(run.set.name, number)};
+  return {&part.file, part.shown_name, part_file_name(run.set.name, number)};
 }
 
 // The report's line on the checksum list: its name, or that there is none.
@@ -335,7 +337,7 @@ PartVerdict hashed_verdict(JoinRun& run, int16_t number, OpenPart& part) {
 // A part that does not match ends its line without saying so, and its refusal follows.
 PartVerdict report_part(JoinRun& run, int16_t number, OpenPart& part) {
   const bool checked = run.checksums.found;
-  print_out("    %s...%lld bytes", part.path.c_str(), static_cast<long long>(part.data_size()));
+  print_out("    %s...%lld bytes", part.shown_name.c_str(), static_cast<long long>(part.data_size()));
   const PartVerdict verdict =
       run.hashing ? hashed_verdict(run, number, part) : PartVerdict::matches;
   if (checked && verdict == PartVerdict::matches) {
@@ -488,7 +490,7 @@ bool append_part(JoinRun& run, OpenPart& part) {
   run.bytes_written += copy.moved;
   part.file.close();
   if (copy.read_failed) {
-    print_read_failed(part.path);
+    print_read_failed(part.shown_name);
     return false;
   }
   if (copy.fell_short) {
@@ -655,7 +657,7 @@ bool join_part(JoinRun& run, int16_t number) {
     return false;
   }
   OpenPart& part = run.parts[static_cast<size_t>(number - 1)];
-  print_progress(run.progress, "Reading data from %s.....%lld bytes\n", part.path.c_str(),
+  print_progress(run.progress, "Reading data from %s.....%lld bytes\n", part.shown_name.c_str(),
                  static_cast<long long>(part.data_size()));
   if (asked_for_now && !part_has_the_size_of_its_set(run.set, number, part)) {
     return false;
@@ -760,7 +762,7 @@ int run_join(const JoinSettings& settings) {
       !first_part_has_a_part_size(run.set, settings.first_part_path)) {
     return kJoinFailedStatus;
   }
-  run.parts.front().path = part_path(run.part_directory, run.set.name, 1);
+  run.parts.front().shown_name = part_path(run.part_directory, run.set.name, 1);
   if (!look_for_checksum_list(run)) {
     return kJoinFailedStatus;
   }

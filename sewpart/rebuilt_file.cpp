@@ -32,7 +32,7 @@ RebuiltFile::~RebuiltFile() {
 bool RebuiltFile::open(const std::string& name, platform::Links links) {
   if (platform::names_standard_output(name)) {
     standing_ = platform::File::standard_output();
-    direct_ = to_standard_output_ = true;
+    direct_ = true;
   } else {
     target_ = links == platform::Links::follow ? platform::replacement_target(name) : name;
     bool absent = false;

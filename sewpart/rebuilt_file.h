@@ -22,8 +22,6 @@ class RebuiltFile {
   // at the name is refused; a followed link is replaced where it points, and stays. False when
   // what stands there cannot be written (a read-only file, a refused link, a directory).
   bool open(const std::string& name, platform::Links links);
-  // True when the data go to standard output.
-  bool writes_standard_output() const { return direct_ && to_standard_output_; }
   // Identity of the file that stands at the output name now; false when there is none.
   bool identity_at_name(platform::FileIdentity& id) const;
 
@@ -60,8 +58,7 @@ class RebuiltFile {
 
   std::string target_;  // where the output name leads: the name, or where its link points
   bool direct_ = false;
-  bool to_standard_output_ = false;
-  platform::File standing_;               // what stood at the output name, open for writing
+  platform::File standing_;  // what stood at the output name, open for writing
   platform::FileAccess replaced_access_;  // known when a regular file stands there
   bool identity_known_ = false;
   platform::FileIdentity identity_;

@@ -65,7 +65,7 @@ WEB_EXPORT(web_first_part_count) int32_t web_first_part_count(const char* start,
 // none does.
 WEB_EXPORT(web_smallest_file_size)
 int32_t web_smallest_file_size(double source_size, const char* name, int32_t length) {
-  SourceName source = decompose_source_name(std::string_view(name, static_cast<size_t>(length)));
-  source.set.base_name = cut_base_name(source.set.base_name, platform::names_are_utf8());
+  const SourceName source = decompose_source_name_for_parts(
+      std::string_view(name, static_cast<size_t>(length)), platform::names_are_utf8());
   return smallest_file_size_that_fits(static_cast<int64_t>(source_size), source.name_field());
 }

@@ -24,7 +24,7 @@ bool is_digit(char c) {
 
 }  // namespace
 
-int16_t read_decimal(std::string_view text) {
+int16_t read_decimal_low_16_bits(std::string_view text) {
   size_t i = 0;
   const bool negative = skip_to_digits(text, i);
   // Only the low 16 bits count, so arithmetic modulo 2^16 on an unsigned value is exact.

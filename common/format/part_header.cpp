@@ -80,7 +80,7 @@ FirstHeaderCheck check_first_part_header(std::string_view header, FirstPartHeade
     return FirstHeaderCheck::no_split_header;
   }
   result.name_field = std::string(name_field);
-  result.part_count = read_decimal(count_field);
+  result.part_count = read_decimal_low_16_bits(count_field);
   result.written_part_count = read_decimal_unreduced(count_field);
   result.split_unfinished =
       !count_field.empty() && count_field.find_first_not_of('0') == std::string_view::npos;
@@ -106,7 +106,7 @@ ContinuationHeaderCheck check_continuation_header(std::string_view header,
   if (!take_field(rest, kHeaderTerminator, number_field)) {
     return ContinuationHeaderCheck::bad_header;
   }
-  if (read_decimal(number_field) != expected_part_number) {
+  if (read_decimal_low_16_bits(number_field) != expected_part_number) {
     return ContinuationHeaderCheck::incorrect_part;
   }
   header_length = header.size() - rest.size();

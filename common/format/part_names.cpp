@@ -1,5 +1,7 @@
 #include "format/part_names.h"
 
+#include "format/utf8.h"
+
 size_t last_component_start(std::string_view path) {
   size_t separator = path.find_last_of("\\:/");
   return separator == std::string_view::npos ? 0 : separator + 1;
@@ -15,26 +17,6 @@ SourceName decompose_source_name(std::string_view source_path) {
     name.set.part_extension = std::string(kPartExtension);
   }
   return name;
-}
-
-static bool is_utf8_continuation_byte(char c) {
-  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-// The bytes of the UTF-8 character that `lead` begins: 2 to 4 for a lead byte, 1 for any other
-// byte (ASCII, or one that begins no UTF-8 character).
-static size_t utf8_length_begun_by(char lead) {
-  const unsigned char byte = static_cast<unsigned char>(lead);
-  if (byte >= 0xC2 && byte <= 0xDF) {
-    return 2;
-  }
-  if (byte >= 0xE0 && byte <= 0xEF) {
-    return 3;
-  }
-  if (byte >= 0xF0 && byte <= 0xF4) {
-    return 4;
-  }
-  return 1;
 }
 
 std::string cut_base_name(std::string_view base_name, bool names_are_utf8) {
@@ -57,6 +39,12 @@ std::string cut_base_name(std::string_view base_name, bool names_are_utf8) {
     }
   }
   return std::string(base_name.substr(0, cut));
+}
+
+SourceName decompose_source_name_for_parts(std::string_view source_path, bool names_are_utf8) {
+  SourceName source = decompose_source_name(source_path);
+  source.set.base_name = cut_base_name(source.set.base_name, names_are_utf8);
+  return source;
 }
 
 FirstPartPath decompose_first_part_path(std::string_view first_part_path) {

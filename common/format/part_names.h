@@ -43,6 +43,10 @@ SourceName decompose_source_name(std::string_view source_path);
 // that stand just before it after a whole character or an ASCII byte, which is kept.
 std::string cut_base_name(std::string_view base_name, bool names_are_utf8);
 
+// The source path taken apart as the part names take it: decompose_source_name with the base
+// name cut to six bytes (cut_base_name). The splitter and the page name a set by it.
+SourceName decompose_source_name_for_parts(std::string_view source_path, bool names_are_utf8);
+
 FirstPartPath decompose_first_part_path(std::string_view first_part_path);
 
 // "01" to "99" for part numbers 1 to 99.

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "format/utf8.h"
+
 namespace {
 
 unsigned char byte_at(std::string_view text, size_t at) {
@@ -12,41 +14,10 @@ bool is_in(unsigned char byte, unsigned char low, unsigned char high) {
   return byte >= low && byte <= high;
 }
 
-// The bytes a valid UTF-8 character that starts at `at` takes (2 to 4), or 0 when none starts
-// there: a lead byte followed by its continuation bytes, with no overlong form, no surrogate
-// and nothing above U+10FFFF.
-size_t utf8_character_length(std::string_view name, size_t at) {
-  const unsigned char lead = byte_at(name, at);
-  size_t length = 0;
-  unsigned char second_low = 0x80;
-  unsigned char second_high = 0xBF;
-  if (is_in(lead, 0xC2, 0xDF)) {
-    length = 2;
-  } else if (is_in(lead, 0xE0, 0xEF)) {
-    length = 3;
-    second_low = lead == 0xE0 ? 0xA0 : 0x80;
-    second_high = lead == 0xED ? 0x9F : 0xBF;
-  } else if (is_in(lead, 0xF0, 0xF4)) {
-    length = 4;
-    second_low = lead == 0xF0 ? 0x90 : 0x80;
-    second_high = lead == 0xF4 ? 0x8F : 0xBF;
-  }
-  if (length == 0 || at + length > name.size() ||
-      !is_in(byte_at(name, at + 1), second_low, second_high)) {
-    return 0;
-  }
-  for (size_t i = 2; i < length; ++i) {
-    if (!is_in(byte_at(name, at + i), 0x80, 0xBF)) {
-      return 0;
-    }
-  }
-  return length;
-}
-
 // One character of a name as a terminal reads it: a byte, or a whole UTF-8 character.
 struct NameCharacter {
   size_t length = 1;     // its bytes
-  bool control = false;  // a C0 control, DEL or a C1 control
+  bool control = false;  // a C0 control, DEL, a C1 control or a bidirectional control
 };
 
 // True for the UTF-8 character of `length` bytes at `at` when it is a C1 control (U+0080 to

@@ -128,15 +128,14 @@ class File {
 
  private:
   explicit File(intptr_t handle) : handle_(handle) {}
-  File(intptr_t handle, const FileIdentity& identity)
-      : handle_(handle), identity_known_(handle != -1), identity_(identity) {}
   // Takes over everything `other` holds, leaving it closed.
   void take_from(File& other);
+  // Closes an open handle of this host, for a File that ends or is moved over without close():
+  // a failure is not reported. One for each host.
+  static void close_handle(intptr_t handle);
 
   intptr_t handle_ = -1;
   bool failed_ = false;  // a read or a write failed: every later one fails too
-  bool identity_known_ = false;
-  FileIdentity identity_;  // when known, found when the file was opened
 };
 
 // Identity of the file a path names; false when no such file can be found.

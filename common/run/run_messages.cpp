@@ -46,13 +46,3 @@ void print_out_of_memory() {
                           "Fatal error, the program ran out of memory; free some memory (or raise "
                           "the limit on it) and run again.\n");
 }
-
-bool prepare_process_for_run() {
-  if (platform::prepare_process()) {
-    return true;
-  }
-  print_err(
-      "Fatal error, a closed standard input, output or error cannot be opened on the null "
-      "device; start the program with all three open.\n");
-  return false;
-}

@@ -18,7 +18,3 @@ void print_read_failed(const std::string& path);
 
 // "Fatal error, the program ran out of memory; ...": an allocation failed (std::bad_alloc).
 void print_out_of_memory();
-
-// Prepares the process for a run (the standard descriptors and the signals of the platform
-// layer). Prints the fatal message and returns false when that cannot be done.
-bool prepare_process_for_run();

@@ -30,9 +30,8 @@ TransferResult transfer(platform::File& source, platform::File& target, int64_t 
     const int64_t stored = got > 0 ? target.write(buffer, got) : 0;
     result.moved += stored;
     // A chunk counts as moved only when what was written equals what was read. The last chunk
-    // of a part is shorter than the buffer, so comparing the bytes stored with a full buffer
-    // would not see it fall short: the joiner has always compared its last write with its last
-    // read for that reason, and the splitter its chunk with the bytes read.
+    // of a part is shorter than the buffer, so the bytes stored are compared with the bytes
+    // read, never with a full buffer, which would not see a short last write.
     if (stored < got || got < chunk) {
       result.fell_short = true;
       return result;

@@ -7,7 +7,8 @@
 #   3. the huge-file case of the native suite (label huge) against the same programs: a sparse
 #      source of 3 GiB split at -filesize 32767 into 97 parts of the exact sizes, with the exact
 #      summary, and joined back identical; on the 32-bit targets the other huge tests too (4.5
-#      GiB refused, two parts of 2.5 GiB joined into 5 GiB). The data move by the in-kernel copy,
+#      GiB refused; two hand-made parts of 2.5 GiB, a set that would rebuild 5 GiB, refused by
+#      part 01's size). The data move by the in-kernel copy,
 #      which the emulator passes to the host kernel, so they cost about what they cost natively.
 #
 #   bash tests/arch/run.sh                 all targets: i386 armhf arm64 s390x ppc64el

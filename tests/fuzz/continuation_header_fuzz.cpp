@@ -44,7 +44,7 @@ ExpectedContinuation reference_check(std::string_view header, std::string_view f
   if (i == header.size()) {
     return expected;
   }
-  if (read_decimal(number_field) != expected_part_number) {
+  if (read_decimal_low_16_bits(number_field) != expected_part_number) {
     expected.result = ContinuationHeaderCheck::incorrect_part;
     return expected;
   }

@@ -26,7 +26,7 @@ uint32_t low_16_bits(std::string digits) {
   return bits;
 }
 
-int16_t reference_read_decimal(std::string_view text) {
+int16_t reference_read_decimal_low_16_bits(std::string_view text) {
   const size_t first = text.find_first_not_of(" \t");
   std::string_view rest = first == std::string_view::npos ? std::string_view() : text.substr(first);
   bool negative = false;
@@ -52,7 +52,7 @@ int16_t reference_read_decimal(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const ExactBytes text(as_bytes(data, size));
-  const int16_t value = read_decimal(text.view());
-  FUZZ_CHECK(value == reference_read_decimal(text.view()));
+  const int16_t value = read_decimal_low_16_bits(text.view());
+  FUZZ_CHECK(value == reference_read_decimal_low_16_bits(text.view()));
   return 0;
 }

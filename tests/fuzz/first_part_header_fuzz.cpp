@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(header.view()[result.length - 1] == '|');
     FUZZ_CHECK(result.name_field == expected.name_field);
     FUZZ_CHECK(result.name_field.find('=') == std::string::npos);
-    FUZZ_CHECK(result.part_count == read_decimal(expected.count_field));
+    FUZZ_CHECK(result.part_count == read_decimal_low_16_bits(expected.count_field));
     check_round_trip(result.name_field, result.part_count, header.view().substr(result.length));
   }
   // Any name field and count the input spells out, built into a header.

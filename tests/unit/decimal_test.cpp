@@ -20,7 +20,7 @@ TEST(ReadDecimal, TakesSignAndDigitsAfterBlanksAndKeepsLow16Bits) {
       {"70000", 4464},  {"-70000", -4464}, {"\n5", 0},    {"99999999999999999999", -1},
   };
   for (const DecimalCase& c : cases) {
-    EXPECT_EQ(read_decimal(c.text), c.value) << "text \"" << c.text << "\"";
+    EXPECT_EQ(read_decimal_low_16_bits(c.text), c.value) << "text \"" << c.text << "\"";
   }
 }
 

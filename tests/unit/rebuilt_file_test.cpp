@@ -97,7 +97,11 @@ TEST_F(RebuiltFileTest, IdentityAtTheNameIsTheStandingFile) {
   ASSERT_TRUE(platform::identity_of_path(path("OLD.TXT"), old_id));
   ASSERT_TRUE(standing.identity_at_name(id));
   EXPECT_TRUE(id == old_id);
-  EXPECT_FALSE(standing.writes_standard_output());
+  // A standing regular file is replaced, never written in place.
+  ASSERT_TRUE(standing.start_writing());
+  platform::FileIdentity data_id;
+  ASSERT_TRUE(standing.data().identity(data_id));
+  EXPECT_FALSE(data_id == old_id);
 }
 
 #if !defined(_WIN32)

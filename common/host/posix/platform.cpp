@@ -14,7 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "host/posix/kernel_copy.h"
 #include "host/posix/retry.h"
@@ -70,6 +72,42 @@ bool kernel_copy_allowed() {
     return value == nullptr || std::strcmp(value, "1") != 0;
   }();
   return allowed;
+}
+
+// The identity of the file each open descriptor of a File reaches, found by the fstat of its open
+// and indexed by descriptor, so that File::identity() tells the file that was checked at the
+// open without asking the host again. Empty for a descriptor whose File found none.
+std::vector<std::optional<FileIdentity>> identities_at_open;
+
+void remember_identity_at_open(int fd, const FileIdentity& identity) {
+  const size_t index = static_cast<size_t>(fd);
+  if (identities_at_open.size() <= index) {
+    identities_at_open.resize(index + 1);
+  }
+  identities_at_open[index] = identity;
+}
+
+void forget_identity_at_open(int fd) {
+  const size_t index = static_cast<size_t>(fd);
+  if (fd >= 0 && index < identities_at_open.size()) {
+    identities_at_open[index].reset();
+  }
+}
+
+std::optional<FileIdentity> identity_at_open(int fd) {
+  const size_t index = static_cast<size_t>(fd);
+  if (fd < 0 || index >= identities_at_open.size()) {
+    return std::nullopt;
+  }
+  return identities_at_open[index];
+}
+
+// The handle of a File for a descriptor that open_without_waiting gave, its identity noted.
+intptr_t handle_with_identity(int fd, const FileIdentity& identity) {
+  if (fd >= 0) {
+    remember_identity_at_open(fd, identity);
+  }
+  return fd;
 }
 
 // A descriptor opened without waiting, and the identity of the file it reaches; fd -1 when the
@@ -145,48 +183,26 @@ bool wait_until_writable(int fd) {
 
 }  // namespace
 
-File::~File() {
-  if (is_open()) {
-    ::close(fd_of(handle_));
-  }
-}
-
-File::File(File&& other) noexcept {
-  take_from(other);
-}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    if (is_open()) {
-      ::close(fd_of(handle_));
-    }
-    take_from(other);
-  }
-  return *this;
-}
-
-void File::take_from(File& other) {
-  handle_ = std::exchange(other.handle_, -1);
-  failed_ = std::exchange(other.failed_, false);
-  identity_known_ = std::exchange(other.identity_known_, false);
-  identity_ = other.identity_;
+void File::close_handle(intptr_t handle) {
+  forget_identity_at_open(fd_of(handle));
+  ::close(fd_of(handle));
 }
 
 File File::open_for_reading(const std::string& path) {
   const OpenedFile opened = open_without_waiting(path, O_RDONLY, is_input_kind);
-  return File(opened.fd, opened.identity);
+  return File(handle_with_identity(opened.fd, opened.identity));
 }
 
 File File::open_part_for_writing_without_truncating(const std::string& path) {
   const OpenedFile opened = open_without_waiting(path, O_WRONLY | O_CREAT, is_part_kind);
-  return File(opened.fd, opened.identity);
+  return File(handle_with_identity(opened.fd, opened.identity));
 }
 
 File File::open_existing_for_writing(const std::string& path, Links links, bool& absent) {
   const int flags = O_WRONLY | (links == Links::refuse ? O_NOFOLLOW : 0);
   const OpenedFile opened = open_without_waiting(path, flags, is_output_kind);
   absent = opened.fd < 0 && opened.error == ENOENT;
-  return File(opened.fd, opened.identity);
+  return File(handle_with_identity(opened.fd, opened.identity));
 }
 
 File File::create_new_for_writing(const std::string& path, bool& name_taken) {
@@ -220,7 +236,7 @@ File File::standard_output() {
 
 File File::open_for_rewriting(const std::string& path) {
   const OpenedFile opened = open_without_waiting(path, O_WRONLY, is_part_kind);
-  return File(opened.fd, opened.identity);
+  return File(handle_with_identity(opened.fd, opened.identity));
 }
 
 bool File::is_open() const {
@@ -399,8 +415,8 @@ bool File::stamp(FileStamp& stamp) const {
 }
 
 bool File::identity(FileIdentity& id) const {
-  if (identity_known_) {
-    id = identity_;
+  if (const std::optional<FileIdentity> known = identity_at_open(fd_of(handle_))) {
+    id = *known;
     return true;
   }
   struct stat st;
@@ -414,7 +430,7 @@ bool File::identity(FileIdentity& id) const {
 bool File::close() {
   const int fd = fd_of(std::exchange(handle_, -1));
   const bool failed_before = std::exchange(failed_, false);
-  identity_known_ = false;
+  forget_identity_at_open(fd);
   // On Linux a close interrupted by a signal has released the descriptor all the same.
   const bool closed = ::close(fd) == 0 || errno == EINTR;
   return closed && !failed_before;

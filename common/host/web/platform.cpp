@@ -82,32 +82,8 @@ bool identity_from_number(double number, FileIdentity& id) {
 
 }  // namespace
 
-File::~File() {
-  if (is_open()) {
-    host_close(file_of(handle_));
-  }
-}
-
-File::File(File&& other) noexcept {
-  take_from(other);
-}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    if (is_open()) {
-      host_close(file_of(handle_));
-    }
-    take_from(other);
-  }
-  return *this;
-}
-
-void File::take_from(File& other) {
-  handle_ = other.handle_;
-  failed_ = other.failed_;
-  identity_known_ = false;
-  other.handle_ = -1;
-  other.failed_ = false;
+void File::close_handle(intptr_t handle) {
+  host_close(file_of(handle));
 }
 
 File File::open_for_reading(const std::string& path) {

@@ -92,31 +92,8 @@ bool identity_of_handle(HANDLE handle, FileIdentity& id) {
 
 }  // namespace
 
-File::~File() {
-  if (is_open()) {
-    CloseHandle(handle_of(handle_));
-  }
-}
-
-File::File(File&& other) noexcept {
-  take_from(other);
-}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    if (is_open()) {
-      CloseHandle(handle_of(handle_));
-    }
-    take_from(other);
-  }
-  return *this;
-}
-
-void File::take_from(File& other) {
-  handle_ = std::exchange(other.handle_, -1);
-  failed_ = std::exchange(other.failed_, false);
-  identity_known_ = std::exchange(other.identity_known_, false);
-  identity_ = other.identity_;
+void File::close_handle(intptr_t handle) {
+  CloseHandle(handle_of(handle));
 }
 
 File File::open_for_reading(const std::string& path) {
@@ -307,7 +284,6 @@ bool File::identity(FileIdentity& id) const {
 bool File::close() {
   HANDLE handle = handle_of(std::exchange(handle_, -1));
   const bool failed_before = std::exchange(failed_, false);
-  identity_known_ = false;
   return CloseHandle(handle) != 0 && !failed_before;
 }
 

@@ -1,4 +1,4 @@
-#include "checksum_list_writer.h"
+#include "split_checksums.h"
 
 #include <cstring>
 
