@@ -337,7 +337,8 @@ PartVerdict hashed_verdict(JoinRun& run, int16_t number, OpenPart& part) {
 // A part that does not match ends its line without saying so, and its refusal follows.
 PartVerdict report_part(JoinRun& run, int16_t number, OpenPart& part) {
   const bool checked = run.checksums.found;
-  print_out("    %s...%lld bytes", part.shown_name.c_str(), static_cast<long long>(part.data_size()));
+  print_out("    %s...%lld bytes", part.shown_name.c_str(),
+            static_cast<long long>(part.data_size()));
   const PartVerdict verdict =
       run.hashing ? hashed_verdict(run, number, part) : PartVerdict::matches;
   if (checked && verdict == PartVerdict::matches) {
