@@ -46,12 +46,17 @@ bool SplitChecksums::write_list(const std::string& list_path, const std::string&
   // A new file: one left by a killed run is never taken, and names itself in the message.
   const std::string temporary_path = list_path + std::string(kTemporaryListSuffix);
   bool name_taken = false;
+  // A signal between the creation and the naming would leave the file: none comes through.
+  platform::hold_signals_from_outside(true);
   platform::File list = platform::File::create_new_for_writing(temporary_path, name_taken);
+  if (list.is_open()) {
+    platform::remove_if_interrupted(temporary_path);
+  }
+  platform::hold_signals_from_outside(false);
   if (!list.is_open()) {
     print_open_for_output_failed(temporary_path);
     return false;
   }
-  platform::remove_if_interrupted(temporary_path);
   const int64_t length = static_cast<int64_t>(text.size());
   const bool written = list.write(text.data(), length) == length;
   const bool in_place = list.close() && written && platform::rename_over(temporary_path, list_path);

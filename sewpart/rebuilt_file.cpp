@@ -77,10 +77,15 @@ bool RebuiltFile::create_temporary() {
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     const std::string path = directory + "sewpart-" + random_letters(generator) + ".tmp";
     bool name_taken = false;
+    // A signal between the creation and the naming would leave the file: none comes through.
+    platform::hold_signals_from_outside(true);
     temporary_ = platform::File::create_private_for_writing(path, name_taken);
     if (temporary_.is_open()) {
       temporary_path_ = path;
       platform::remove_if_interrupted(temporary_path_);
+    }
+    platform::hold_signals_from_outside(false);
+    if (temporary_.is_open()) {
       return true;
     }
     if (!name_taken) {

@@ -179,6 +179,12 @@ bool remove_file(const std::string& path);
 // nothing is done.
 void remove_if_interrupted(const std::string& path);
 
+// Holds back (or, with false, lets through again) the signals from outside the process that
+// remove_if_interrupted handles: a file created and then named to it while they are held is
+// never left behind by a signal that came in between; one that came is handled at the release.
+// Where the host cannot, nothing is done.
+void hold_signals_from_outside(bool hold);
+
 // Prepares the process before anything else runs: a standard descriptor (0, 1, 2) that is
 // closed is opened on the null device, so that no file the run opens takes its number, and
 // SIGPIPE and SIGXFSZ are ignored, so that a write that cannot be done fails as a write and is

@@ -466,27 +466,41 @@ void end_by_removing(int signal_number) {
 
 }  // namespace
 
+// The signals that end the process by default and come from outside it: a run can hold them
+// back for a moment. (Those of a fault in the program itself, SIGSEGV and its kind, cannot be.)
+const std::vector<int>& signals_from_outside() {
+  static const std::vector<int> signals = {
+    SIGINT,
+    SIGHUP,
+    SIGTERM,
+    SIGQUIT,
+    SIGUSR1,
+    SIGUSR2,
+    SIGALRM,
+    SIGVTALRM,
+    SIGPROF,
+    SIGXCPU,
+#if defined(SIGPOLL)
+    SIGPOLL,
+#endif
+#if defined(SIGPWR)
+    SIGPWR,
+#endif
+  };
+  return signals;
+}
+
 void remove_if_interrupted(const std::string& path) {
   static bool installed = false;
   interrupted_file_named = 0;
-  const std::string host = host_path(path);
-  if (host.empty() || host.size() >= sizeof(interrupted_file)) {
-    return;
-  }
-  std::memcpy(interrupted_file, host.c_str(), host.size() + 1);
-  interrupted_file_named = 1;
   if (!installed) {
+    for (int signal_number : signals_from_outside()) {
+      end_by_removing(signal_number);
+    }
     for (int signal_number : {
-           SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
-               SIGSYS, SIGTRAP,
-#if defined(SIGPOLL)
-               SIGPOLL,
-#endif
+           SIGSYS, SIGTRAP,
 #if defined(SIGSTKFLT)
                SIGSTKFLT,
-#endif
-#if defined(SIGPWR)
-               SIGPWR,
 #endif
                SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSEGV
          }) {
@@ -494,6 +508,21 @@ void remove_if_interrupted(const std::string& path) {
     }
     installed = true;
   }
+  const std::string host = host_path(path);
+  if (host.empty() || host.size() >= sizeof(interrupted_file)) {
+    return;
+  }
+  std::memcpy(interrupted_file, host.c_str(), host.size() + 1);
+  interrupted_file_named = 1;
+}
+
+void hold_signals_from_outside(bool hold) {
+  sigset_t set;
+  ::sigemptyset(&set);
+  for (int signal_number : signals_from_outside()) {
+    ::sigaddset(&set, signal_number);
+  }
+  ::sigprocmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
 }
 
 bool prepare_process() {

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "host/platform.h"
+
 namespace {
 
 // Four buffers let the run read ahead of the thread by three while it hashes one.
@@ -47,12 +49,16 @@ BackgroundHasher::BackgroundHasher() : queue_(new Queue) {
     queue_->buffers_.emplace_back(new char[kBufferSize]);
     queue_->free_.push_back(queue_->buffers_.back().get());
   }
+  // The thread starts with the signals from outside held back, and keeps them so: they go to
+  // the run's thread, whose handler removes an unfinished file before the process ends.
+  platform::hold_signals_from_outside(true);
   try {
     Queue* queue = queue_.get();
     queue_->thread_ = std::thread([queue] { queue->work(); });
   } catch (const std::system_error&) {
     // No second thread: add() hashes at once.
   }
+  platform::hold_signals_from_outside(false);
 }
 
 BackgroundHasher::~BackgroundHasher() {

@@ -240,6 +240,8 @@ bool rename_over(const std::string& from, const std::string& to) {
                      static_cast<int32_t>(to.size())) == 1;
 }
 
+void hold_signals_from_outside(bool) {}
+
 NameRefusal last_name_refusal() {
   return NameRefusal::other;
 }

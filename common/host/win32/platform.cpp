@@ -336,6 +336,8 @@ bool rename_over(const std::string& from, const std::string& to) {
 }
 
 // Windows tells no more than that the file could not be made or moved.
+void hold_signals_from_outside(bool) {}
+
 NameRefusal last_name_refusal() {
   return NameRefusal::other;
 }
