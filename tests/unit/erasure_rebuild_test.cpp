@@ -29,16 +29,6 @@ std::string describe(const Loss& loss) {
   return text + " }";
 }
 
-std::vector<int> members_of(unsigned set, int count) {
-  std::vector<int> members;
-  for (int i = 0; i < count; ++i) {
-    if ((set >> i) & 1) {
-      members.push_back(i);
-    }
-  }
-  return members;
-}
-
 // A set of k data shards (the last one short, padded with zeros) and its m recovery shards.
 struct Set {
   ErasureCode code;

@@ -31,6 +31,17 @@ inline std::vector<uint8_t*> pointers_to(std::vector<Shard>& shards) {
   return pointers;
 }
 
+// The members of a set of shard indices given as bits (bit i: index i), in order.
+inline std::vector<int> members_of(unsigned set, int count) {
+  std::vector<int> members;
+  for (int i = 0; i < count; ++i) {
+    if ((set >> i) & 1) {
+      members.push_back(i);
+    }
+  }
+  return members;
+}
+
 // Symbol i of a shard, low byte first in GF(2^16).
 inline uint16_t symbol_at(Field field, const Shard& shard, size_t i) {
   if (field == Field::gf256) {
