@@ -16,6 +16,10 @@ const RegionKernel& fastest_region_kernel() {
 // The kernel chosen with use_region_kernel; null: the fastest.
 std::atomic<const RegionKernel*> chosen_kernel{nullptr};
 
+// Below this many bytes, GF(2^16) symbols are multiplied one by one: the kernels' tables take
+// 64 products to build.
+constexpr size_t kFewSymbolBytes = 32;
+
 // Adds the product of c and one symbol to the symbol at `place` (its low byte), low byte first.
 void add_symbol_product(uint16_t c, uint16_t symbol, uint8_t* place) {
   const uint16_t product = gf_multiply(Field::gf65536, c, symbol);
@@ -35,8 +39,13 @@ void multiply_accumulate_gf65536(const RegionKernel& kernel, uint16_t c, const u
     --bytes;
   }
   const size_t whole = bytes & ~static_cast<size_t>(1);
-  if (whole > 0) {
+  if (whole >= kFewSymbolBytes) {
     kernel.gf65536(gf65536_tables_for(c), source, shard + offset, whole);
+  } else {
+    for (size_t i = 0; i < whole; i += 2) {
+      add_symbol_product(c, static_cast<uint16_t>(source[i] | source[i + 1] << 8),
+                         shard + offset + i);
+    }
   }
   if (whole < bytes) {
     add_symbol_product(c, source[whole], shard + offset + whole);
