@@ -19,7 +19,7 @@ cmake -S "$repo" -B "$repo/build-bench" -DCMAKE_BUILD_TYPE=Release -DPARTSET_BUI
   >/dev/null
 cmake --build "$repo/build-bench" -j 2 --target partset_erasure >/dev/null
 bench="$repo/build-bench/erasure_kernels"
-g++ -O2 -std=c++17 -Wall -Wextra -Wpedantic -I "$repo/common/erasure" -o "$bench" \
+g++ -O2 -std=c++17 -Wall -Wextra -Wpedantic -I "$repo/common" -o "$bench" \
   "$repo/bench/erasure_kernels.cpp" "$repo/build-bench/common/erasure/libpartset_erasure.a"
 echo "#### $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //') ($(nproc) cores)"
 echo

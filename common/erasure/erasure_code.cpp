@@ -1,6 +1,6 @@
-#include "erasure_code.h"
+#include "erasure/erasure_code.h"
 
-#include "region_kernel.h"
+#include "erasure/region_kernel.h"
 
 namespace {
 

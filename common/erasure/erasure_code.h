@@ -36,7 +36,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "galois_field.h"
+#include "erasure/galois_field.h"
 
 struct ErasureCode {
   int data_count = 0;      // k

@@ -1,4 +1,4 @@
-#include "galois_field.h"
+#include "erasure/galois_field.h"
 
 #include <array>
 #include <cstddef>

@@ -1,6 +1,6 @@
 // The kernels of a 64-bit ARM build: NEON is part of the architecture.
-#include "region_kernel.h"
-#include "region_kernels_by_host.h"
+#include "erasure/region_kernel.h"
+#include "erasure/region_kernels_by_host.h"
 
 RegionKernelList available_region_kernels() {
   RegionKernelList list;

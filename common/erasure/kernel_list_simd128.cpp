@@ -1,7 +1,7 @@
 // The kernels of a WebAssembly build for engines with SIMD128 (the build decides: a module
 // built for it does not load where the engine lacks it).
-#include "region_kernel.h"
-#include "region_kernels_by_host.h"
+#include "erasure/region_kernel.h"
+#include "erasure/region_kernels_by_host.h"
 
 RegionKernelList available_region_kernels() {
   RegionKernelList list;

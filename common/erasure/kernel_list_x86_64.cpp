@@ -1,7 +1,7 @@
 // The kernels of an x86-64 build: the processor is asked at run time which it can run. This is
 // the one place that asks.
-#include "region_kernel.h"
-#include "region_kernels_by_host.h"
+#include "erasure/region_kernel.h"
+#include "erasure/region_kernels_by_host.h"
 
 RegionKernelList available_region_kernels() {
   __builtin_cpu_init();

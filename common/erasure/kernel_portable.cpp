@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "region_kernel.h"
-#include "region_kernels_by_host.h"
+#include "erasure/region_kernel.h"
+#include "erasure/region_kernels_by_host.h"
 
 namespace {
 

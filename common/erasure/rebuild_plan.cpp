@@ -1,8 +1,8 @@
-#include "rebuild_plan.h"
+#include "erasure/rebuild_plan.h"
 
 #include <utility>
 
-#include "region_kernel.h"
+#include "erasure/region_kernel.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "erasure_code.h"
+#include "erasure/erasure_code.h"
 
 enum class ShardKind { data, recovery };
 

@@ -1,4 +1,4 @@
-#include "region_kernel.h"
+#include "erasure/region_kernel.h"
 
 #include <atomic>
 #include <cstring>

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "galois_field.h"
+#include "erasure/galois_field.h"
 
 // target[i] ^= c * source[i] for `bytes` bytes that stand at byte `offset` of a shard, where
 // `shard` is the shard's first byte (the bytes written are shard[offset...]). In GF(2^16) the

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "region_kernel.h"
+#include "erasure/region_kernel.h"
 
 const RegionKernel& ssse3_region_kernel();
 const RegionKernel& avx2_region_kernel();

@@ -1,4 +1,4 @@
-#include "region_kernel.h"
+#include "erasure/region_kernel.h"
 
 Gf256Tables gf256_tables_for(uint8_t c) {
   Gf256Tables tables;

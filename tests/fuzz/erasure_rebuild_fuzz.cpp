@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "erasure_code.h"
+#include "erasure/erasure_code.h"
+#include "erasure/rebuild_plan.h"
 #include "fuzz_support.h"
-#include "rebuild_plan.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "erasure/galois_field.h"
+#include "erasure/region_kernel.h"
 #include "fuzz_support.h"
-#include "galois_field.h"
-#include "region_kernel.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "erasure_code.h"
+#include "erasure/erasure_code.h"
+#include "erasure/galois_field.h"
+#include "erasure/rebuild_plan.h"
 #include "erasure_shards.h"
-#include "galois_field.h"
-#include "rebuild_plan.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "erasure_code.h"
+#include "erasure/erasure_code.h"
 
 #include <gtest/gtest.h>
 

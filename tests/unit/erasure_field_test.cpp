@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-#include "galois_field.h"
+#include "erasure/galois_field.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "erasure/galois_field.h"
+#include "erasure/region_kernel.h"
 #include "erasure_shards.h"
-#include "galois_field.h"
-#include "region_kernel.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "erasure_code.h"
+#include "erasure/erasure_code.h"
+#include "erasure/rebuild_plan.h"
 #include "erasure_shards.h"
-#include "rebuild_plan.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "erasure_code.h"
-#include "galois_field.h"
+#include "erasure/erasure_code.h"
+#include "erasure/galois_field.h"
 
 using Shard = std::vector<uint8_t>;
 
