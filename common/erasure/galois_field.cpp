@@ -6,36 +6,34 @@
 namespace {
 
 // Powers of the generator x and their logarithms. `power` holds two periods, so that the sum
-// of two logarithms indexes it without a reduction.
+// of two logarithms indexes it without a reduction. Built in place (the GF(2^16) tables take
+// 384 KiB: more than a WebAssembly stack holds).
 template <size_t kSize>
 struct LogTables {
   std::array<uint16_t, 2 * (kSize - 1)> power{};
   std::array<uint16_t, kSize> logarithm{};
-};
 
-template <size_t kSize>
-LogTables<kSize> build_log_tables(uint32_t polynomial) {
-  LogTables<kSize> tables;
-  uint32_t element = 1;
-  for (size_t exponent = 0; exponent < kSize - 1; ++exponent) {
-    tables.power[exponent] = static_cast<uint16_t>(element);
-    tables.power[exponent + kSize - 1] = static_cast<uint16_t>(element);
-    tables.logarithm[element] = static_cast<uint16_t>(exponent);
-    element <<= 1;
-    if (element & kSize) {
-      element ^= polynomial;
+  explicit LogTables(uint32_t polynomial) {
+    uint32_t element = 1;
+    for (size_t exponent = 0; exponent < kSize - 1; ++exponent) {
+      power[exponent] = static_cast<uint16_t>(element);
+      power[exponent + kSize - 1] = static_cast<uint16_t>(element);
+      logarithm[element] = static_cast<uint16_t>(exponent);
+      element <<= 1;
+      if (element & kSize) {
+        element ^= polynomial;
+      }
     }
   }
-  return tables;
-}
+};
 
 const LogTables<256>& gf256_tables() {
-  static const LogTables<256> tables = build_log_tables<256>(kGf256Polynomial);
+  static const LogTables<256> tables(kGf256Polynomial);
   return tables;
 }
 
 const LogTables<65536>& gf65536_tables() {
-  static const LogTables<65536> tables = build_log_tables<65536>(kGf65536Polynomial);
+  static const LogTables<65536> tables(kGf65536Polynomial);
   return tables;
 }
 
