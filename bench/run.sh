@@ -3,31 +3,36 @@
 #   cutpart -filesize 32767 FILE   against  split -b 33553408 FILE   (the same part size)
 #   sewpart FILE01.spt             against  cat of the same parts into one file
 #   sewpart -info FILE01.spt       (reads headers only)
-#   cutpart -checksum FILE         against  split -b, then sha256sum of the parts and FILE
+#   cutpart -checksum FILE         against  split -b, then sha256sum of the parts and FILE, and
+#                                           split -b alone
 #   sewpart FILE01.spt, its set    against  sha256sum -c of the set's checksum list, and cat
-#     having a checksum list
+#     having a checksum list                (the parts and the rebuilt file both checked)
 #   peak resident memory of each program and of `true`
-# on a generated file of 1 GiB and one of 64 MiB. The commands of a pair run alternately, one
+#   the checked join and cat with the page cache dropped before every run (--cold; needs root)
+# on a generated file of 1 GiB and one of 512 MiB. The commands of a pair run alternately, one
 # run each, so that a change of the machine's state falls on both; the figures are medians.
 #
 #   bench/run.sh                 full run (a few minutes); writes bench/results.md, whole
 #   bench/run.sh --smoke         a few MiB and few runs, as a check that the bench works
 # Options:
-#   --sizes "MiB MiB ..."   file sizes in MiB (default "1024 64"; --smoke: "4")
+#   --sizes "MiB MiB ..."   file sizes in MiB (default "1024 512"; --smoke: "4")
 #   --runs N                measured pairs per comparison (default 11; --smoke: 2)
 #   --part-k K              part size in K (default 32767, the largest; --smoke: 1024)
 #   --bin DIR               take cutpart and sewpart from DIR instead of building them
 #   --dir DIR               where the temporary files go (default: $TMPDIR or /tmp)
 #   --results FILE          where the results go (default bench/results.md; --smoke: none)
 #   --warmup N              unmeasured pairs before the measured ones (default 3; see compare)
+#   --cold                  also time the checked join and cat from a cold page cache (writes
+#                           /proc/sys/vm/drop_caches before each run: root only)
 # Needs hyperfine and GNU time (/usr/bin/time); installs them with apt-get when missing and
 # allowed to.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 source "$repo/bench/lib.sh"
-sizes="1024 64"
+sizes="1024 512"
 runs=11
+cold=0
 part_k=32767
 bin_dir=""
 work_parent=${TMPDIR:-/tmp}
@@ -45,7 +50,8 @@ while [ $# -gt 0 ]; do
     --dir) work_parent=$2; shift ;;
     --warmup) warmup=$2; shift ;;
     --results) results=$2; shift ;;
-    -h | --help) sed -n '2,21p' "$0"; exit 0 ;;
+    --cold) cold=1 ;;
+    -h | --help) sed -n '2,25p' "$0"; exit 0 ;;
     *) echo "bench/run.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
   shift
@@ -173,6 +179,11 @@ for mib in $sizes; do
     "rm -f BENCH??.spt BENCH.sha256 x?? LIST" \
     "$cutpart -filesize $part_k -checksum ../BENCH.BIN" null \
     "sh -c 'split -b $part_bytes ../BENCH.BIN && sha256sum x?? ../BENCH.BIN >LIST'" null
+  echo "   cutpart -checksum against split -b alone"
+  compare "$label|cutpart -filesize $part_k -checksum|split -b $part_bytes" "$file_dir/cut" \
+    "rm -f BENCH??.spt BENCH.sha256 x??" \
+    "$cutpart -filesize $part_k -checksum ../BENCH.BIN" null \
+    "split -b $part_bytes ../BENCH.BIN" null
   echo "   sewpart of a set with its checksum list against sha256sum -c, and against cat"
   compare "$label|sewpart BENCH01.spt, checked|sha256sum -c BENCH.sha256" "$file_dir/join" \
     "rm -f BENCH.BIN" \
@@ -182,6 +193,14 @@ for mib in $sizes; do
     "rm -f BENCH.BIN CAT.BIN" \
     "$sewpart ../listed/BENCH01.spt" null \
     "cat $(for p in $parts; do printf '../listed/%s ' "$p"; done)" ./CAT.BIN
+
+  if [ "$cold" -eq 1 ]; then
+    echo "   sewpart of a set with its checksum list against cat, page cache dropped"
+    compare "$label, cold cache|sewpart BENCH01.spt, checked|cat BENCH??.spt > CAT.BIN" \
+      "$file_dir/join" "rm -f BENCH.BIN CAT.BIN; sync; echo 3 >/proc/sys/vm/drop_caches" \
+      "$sewpart ../listed/BENCH01.spt" null \
+      "cat $(for p in $parts; do printf '../listed/%s ' "$p"; done)" ./CAT.BIN
+  fi
 
   echo "   sewpart -info"
   (cd "$file_dir/join" && hyperfine -N --warmup 3 --runs $((runs * 3)) \
@@ -224,10 +243,12 @@ targets() {
   local mib label
   for mib in $sizes; do
     label="$mib MiB"
-    echo "| $label | checked join / sha256sum -c | 0.50 |" \
+    echo "| $label | checked join / sha256sum -c | 0.30 |" \
       "$(wall_ratio "$label" "sewpart BENCH01.spt, checked" "sha256sum -c") |"
-    echo "| $label | checked join / cat | 1.80 |" \
+    echo "| $label | checked join / cat | 1.60 |" \
       "$(wall_ratio "$label" "sewpart BENCH01.spt, checked" "cat") |"
+    echo "| $label | cutpart -checksum / split -b | 1.30 |" \
+      "$(wall_ratio "$label" "cutpart -filesize $part_k -checksum" "split -b $part_bytes") |"
     echo "| $label | cutpart -checksum / (split -b, then sha256sum) | 0.50 |" \
       "$(wall_ratio "$label" "cutpart -filesize $part_k -checksum" "split -b, then") |"
     echo "| $label | join without a list / cat | 0.95 |" \
@@ -263,7 +284,9 @@ report() {
     "$(hyperfine --version | awk '{ print $2 }')"
   echo "- Method: each pair of commands ran alternately, one run each, $runs measured pairs" \
     "after $warmup warm-up pairs, outputs removed before every run; the source and the parts" \
-    "were in the page cache. Medians; ratio = ours / peer (below 1.00: ours is faster)."
+    "were in the page cache (rows marked cold cache: the page cache was dropped before every" \
+    "run). Medians; ratio = ours / peer (below 1.00: ours is faster). A checked join checks" \
+    "every part and the rebuilt file against the list."
   echo
   echo "| file | ours | peer | measure | ours | peer | ours/peer |"
   echo "|---|---|---|---|---:|---:|---:|"
@@ -281,7 +304,8 @@ report() {
     echo "| $label | $(ms "$info") | $(ms "$true_time") |"
   done <"$info_times"
   echo
-  echo "Peak resident memory (largest of 3 runs; \`true\` for the cost of any process):"
+  echo "Peak resident memory (largest of 3 runs; \`true\` for the cost of any process; at" \
+    "most 4 MiB above \`true\` is the target):"
   echo
   echo "| file | cutpart | cutpart -checksum | split | sewpart | sewpart, checked" \
     "| sewpart -info | true | largest of ours above true |"

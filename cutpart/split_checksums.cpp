@@ -3,46 +3,22 @@
 #include <cstring>
 
 #include "run/console.h"
+#include "run/hashed_transfer.h"
 #include "run/run_messages.h"
 
-bool SplitChecksums::start(const std::string& source_path,
-                           const platform::FileIdentity& source_id) {
-  source_path_ = source_path;
-  source_ = platform::File::open_for_reading(source_path);
-  platform::FileIdentity id;
-  if (!source_.is_open() || !source_.identity(id) || !(id == source_id)) {
-    print_open_for_input_failed(source_path);
-    return false;
-  }
-  source_.advise_sequential_read();
-  hasher_.reset(new BackgroundHasher);
-  return true;
-}
-
-bool SplitChecksums::hash_part(const std::string& part_name, const std::string& header,
-                               int64_t data_size) {
+void SplitChecksums::start_part(const std::string& part_name, const std::string& header) {
   parts_.emplace_back(new PartHash);
   PartHash& part = *parts_.back();
   part.name = part_name;
   char* header_buffer = hasher_->free_buffer();
   std::memcpy(header_buffer, header.data(), header.size());
   hasher_->add(header_buffer, header.size(), &part.sha);
-  for (int64_t left = data_size; left > 0;) {
-    const int64_t piece = left < static_cast<int64_t>(BackgroundHasher::kBufferSize)
-                              ? left
-                              : static_cast<int64_t>(BackgroundHasher::kBufferSize);
-    char* buffer = hasher_->free_buffer();
-    const int64_t got = source_.read(buffer, piece);
-    if (got != piece) {
-      hasher_->add(buffer, 0, &part.sha);  // gives the buffer back
-      print_read_failed(source_path_);
-      return false;
-    }
-    source_sha_.add(buffer, static_cast<size_t>(got));
-    hasher_->add(buffer, static_cast<size_t>(got), &part.sha);
-    left -= got;
-  }
-  return true;
+}
+
+TransferResult SplitChecksums::copy_hashed(platform::File& source, platform::File& part,
+                                           int64_t count) {
+  return hashed_transfer(source, &part, count, 0,
+                         {hasher_.get(), &parts_.back()->sha, &source_sha_});
 }
 
 bool SplitChecksums::finish_digests(std::vector<ListedFile>& parts, ListedFile& source) {
@@ -66,17 +42,21 @@ bool SplitChecksums::write_list(const std::string& list_path, const std::string&
   if (!finish_digests(parts, source)) {
     return false;
   }
-  source_.close();
   const std::string text = checksum_list_text(parts, source);
   // A new file: one left by a killed run is never taken, and names itself in the message.
-  const std::string temporary_path = list_path + ".tmp";
+  const std::string temporary_path = list_path + std::string(kTemporaryListSuffix);
   bool name_taken = false;
+  // A signal between the creation and the naming would leave the file: none comes through.
+  platform::hold_signals_from_outside(true);
   platform::File list = platform::File::create_new_for_writing(temporary_path, name_taken);
+  if (list.is_open()) {
+    platform::remove_if_interrupted(temporary_path);
+  }
+  platform::hold_signals_from_outside(false);
   if (!list.is_open()) {
     print_open_for_output_failed(temporary_path);
     return false;
   }
-  platform::remove_if_interrupted(temporary_path);
   const int64_t length = static_cast<int64_t>(text.size());
   const bool written = list.write(text.data(), length) == length;
   const bool in_place = list.close() && written && platform::rename_over(temporary_path, list_path);

@@ -1,11 +1,12 @@
 // The splitter's checksum list (-checksum): the checksum of every part, header included, and of
-// the source, computed from the source's bytes as the parts are written (the header, then the
-// part's slice, read a second time through a handle of its own), half on a second thread; then
-// the list, written last, under a temporary name renamed when it is whole.
+// the source, computed from the very buffers that are written into the parts (the source is read
+// once, into the buffers of the hashing thread, which hashes them while the run writes them);
+// then the list, written last, under a temporary name renamed when it is whole.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "format/checksum_list.h"
@@ -13,16 +14,22 @@
 #include "host/background_hasher.h"
 #include "host/platform.h"
 #include "host/sha256.h"
+#include "run/transfer.h"
+
+// What the list's name takes while the list is written: REPORT.sha256.tmp.
+inline constexpr std::string_view kTemporaryListSuffix = ".tmp";
 
 class SplitChecksums {
  public:
-  // Opens the source a second time for hashing; it must be the file being split
-  // (`source_id`). Prints the failure and returns false.
-  bool start(const std::string& source_path, const platform::FileIdentity& source_id);
+  SplitChecksums() : hasher_(new BackgroundHasher) {}
 
-  // Hashes the part named `part_name` in the list: its header, then the next `data_size`
-  // bytes of the source. Prints the failure and returns false.
-  bool hash_part(const std::string& part_name, const std::string& header, int64_t data_size);
+  // Starts the checksum of the part named `part_name` in the list with `header`, the part's
+  // header as the set holds it once whole.
+  void start_part(const std::string& part_name, const std::string& header);
+
+  // Moves `count` bytes from the source's position to the part's through the hashing thread's
+  // buffers, which add them to the checksums of the part started last and of the source.
+  TransferResult copy_hashed(platform::File& source, platform::File& part, int64_t count);
 
   // Writes the list at `list_path` once every part has been hashed: under a temporary name
   // beside it first, renamed to `list_path` when written whole. `source_name` is the name the
@@ -38,10 +45,8 @@ class SplitChecksums {
 
   bool finish_digests(std::vector<ListedFile>& parts, ListedFile& source);
 
-  std::string source_path_;
-  platform::File source_;
   std::vector<std::unique_ptr<PartHash>> parts_;
-  Sha256 source_sha_;  // hashed on the run's thread, the parts on the second one
+  Sha256 source_sha_;
   // Last, so that it is destroyed first: it finishes what it holds of the parts above.
   std::unique_ptr<BackgroundHasher> hasher_;
 };

@@ -1,8 +1,10 @@
 #include "split_run.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "exit_status.h"
 #include "format/checksum_list.h"
@@ -19,6 +21,7 @@
 #include "run/run_messages.h"
 #include "run/transfer.h"
 #include "split_checksums.h"
+#include "stale_list.h"
 
 namespace {
 
@@ -125,7 +128,8 @@ struct SplitRun {
   platform::File source;
   int64_t source_size = 0;
   platform::FileIdentity source_id;
-  SourceName names;  // base name cut to six bytes
+  platform::FileStamp source_stamp;  // as the split starts: a source changed during it is told
+  SourceName names;                  // base name cut to six bytes
   std::string name_field;
   std::unique_ptr<char[]> buffer;
   int part_count = 0;
@@ -135,6 +139,7 @@ struct SplitRun {
   int64_t data_copied = 0;
   int64_t bytes_written = 0;
   KnownParts written;
+  std::vector<std::string> directories_without_stale_list;  // where a stale list was looked for
   PartCountPlace count_place;                 // part 01's count field, once part 01 is created
   std::unique_ptr<SplitChecksums> checksums;  // with -checksum
 };
@@ -154,7 +159,7 @@ SourceOpening open_source(SplitRun& run) {
   print_progress(platform::ConsoleStream::output, "Using file size of %ld bytes.\n",
                  static_cast<long>(run.settings.part_size));
   run.source_size = run.source.size();
-  if (run.source_size < 0) {
+  if (run.source_size < 0 || !run.source.stamp(run.source_stamp)) {
     print_open_for_input_failed(source_path);
     return SourceOpening::failed;
   }
@@ -258,6 +263,31 @@ bool part_paths_are_free(const SplitRun& run) {
                               run.source_id, standing_parts);
 }
 
+// With -checksum: the list must not take the name of the file the set rebuilds (a source named
+// REPORT.sha256), which the joiner would write over it; and a temporary list left by a stopped
+// split beside the parts is found before any part is written (an interactive run learns the
+// list's directory only at its last part). Prints the refusal and returns false.
+bool checksum_list_can_be_written(const SplitRun& run) {
+  const std::string list_name = checksum_list_name(run.names.set);
+  if (list_name == run.name_field) {
+    print_err(
+        "Fatal error, the checksum list of the set would have the name of the file it rebuilds, "
+        "%s; rename the file to another extension and split it again.\n",
+        list_name.c_str());
+    return false;
+  }
+  const std::string temporary_list =
+      checksum_list_path(run, run.settings.output_directory) + std::string(kTemporaryListSuffix);
+  if (run.settings.interactive || platform::nothing_at_path(temporary_list)) {
+    return true;
+  }
+  print_err(
+      "Fatal error, %s stands where the checksum list is written, left by a split that was "
+      "stopped; remove it and split again.\n",
+      temporary_list.c_str());
+  return false;
+}
+
 // Part 01's header as the run writes it first. A run that asks no questions writes zeros in
 // place of the count until every part is complete, so that a run stopped at any moment leaves a
 // set the joiner refuses. An interactive run writes the count at once: part 01's disk may be
@@ -294,11 +324,11 @@ bool prepare_set(SplitRun& run) {
   if (!run.settings.interactive && !part_paths_are_free(run)) {
     return false;
   }
+  if (run.settings.checksum_list && !checksum_list_can_be_written(run)) {
+    return false;
+  }
   if (run.settings.checksum_list) {
     run.checksums.reset(new SplitChecksums);
-    if (!run.checksums->start(run.settings.source_path, run.source_id)) {
-      return false;
-    }
   }
   run.output_directory = run.settings.output_directory;
   run.current_part_size = run.settings.part_size;
@@ -336,15 +366,37 @@ bool create_part(SplitRun& run, const std::string& path, platform::File& part) {
   return true;
 }
 
+// The header that part `number` holds once the set is whole: part 01's with its count, which a
+// run that asks no questions writes over the zeros only at the end; the header written for any
+// other part. The checksum list gives the parts as they are then.
+std::string header_of_the_whole_set(const SplitRun& run, int16_t number,
+                                    const std::string& written) {
+  return number == 1 ? build_first_part_header(run.name_field, run.part_count) : written;
+}
+
+// Moves the slice of part `number` from the source into the part, after its header: with
+// -checksum through the hashing buffers, whose bytes are the ones hashed, else by the host's own
+// copy where it has one.
+TransferResult copy_slice(SplitRun& run, int16_t number, platform::File& part,
+                          const std::string& header) {
+  const int64_t count = run.current_part_size - static_cast<int64_t>(header.size());
+  if (!run.checksums) {
+    return transfer(run.source, part, count, run.buffer.get());
+  }
+  run.checksums->start_part(part_file_name(run.names.set, number),
+                            header_of_the_whole_set(run, number, header));
+  return run.checksums->copy_hashed(run.source, part, count);
+}
+
 // Writes the header and the data of one part (run.current_part_size bytes in all), closes it, and
 // prints the failure if there is one. False when the part was not written in full.
-bool write_part_data(SplitRun& run, platform::File& part, const std::string& path,
+bool write_part_data(SplitRun& run, int16_t number, platform::File& part, const std::string& path,
                      const std::string& header) {
   const int64_t header_length = static_cast<int64_t>(header.size());
   TransferResult copy;
   copy.fell_short = part.write(header.data(), header_length) < header_length;
   if (!copy.fell_short) {
-    copy = transfer(run.source, part, run.current_part_size - header_length, run.buffer.get());
+    copy = copy_slice(run, number, part, header);
     run.data_copied += copy.moved;
   }
   const bool closed = part.close();
@@ -367,12 +419,34 @@ void remember_count_place(SplitRun& run, const std::string& path, const platform
   place.offset = count_field_offset(run.name_field.size());
 }
 
-// The header that part `number` holds once the set is whole: part 01's with its count, which a
-// run that asks no questions writes over the zeros only at the end; the header written for any
-// other part. The checksum list gives the parts as they are then.
-std::string header_of_the_whole_set(const SplitRun& run, int16_t number,
-                                    const std::string& written) {
-  return number == 1 ? build_first_part_header(run.name_field, run.part_count) : written;
+// Before the first part written in a directory: a checksum list left there by an earlier split
+// of this set name no longer describes the parts and would make the joiner refuse them, so it
+// is removed, and the console says so. A run with -checksum that asks no questions writes its
+// own list over it at the end. Prints the failure and returns false when it cannot be removed.
+bool no_stale_list_in(SplitRun& run, const std::string& directory) {
+  std::vector<std::string>& looked = run.directories_without_stale_list;
+  if ((run.settings.checksum_list && !run.settings.interactive) ||
+      std::find(looked.begin(), looked.end(), directory) != looked.end()) {
+    return true;
+  }
+  looked.push_back(directory);
+  const std::string list_path = checksum_list_path(run, directory);
+  switch (remove_stale_list(list_path, run.source_id)) {
+    case StaleList::none:
+      return true;
+    case StaleList::removed:
+      print_progress(platform::ConsoleStream::output,
+                     "Removed %s, the checksum list of an earlier split of this name.\n",
+                     list_path.c_str());
+      return true;
+    case StaleList::kept:
+      print_err(
+          "Fatal error, %s, the checksum list of an earlier split of this name, cannot be "
+          "removed, and the joiner would refuse the new set by it; remove it and split again.\n",
+          list_path.c_str());
+      return false;
+  }
+  return false;
 }
 
 // Writes part `number`: asks for its directory when interactive, refuses a path that names the
@@ -383,7 +457,7 @@ bool write_part(SplitRun& run, int16_t number) {
   platform::File part;
   if (!locate_part(run.names.set, number, run.settings.interactive, platform::ConsoleStream::output,
                    run.output_directory, path) ||
-      !create_part(run, path, part)) {
+      !no_stale_list_in(run, run.output_directory) || !create_part(run, path, part)) {
     return false;
   }
   if (number == 1) {
@@ -398,14 +472,11 @@ bool write_part(SplitRun& run, int16_t number) {
   if (remaining + static_cast<int64_t>(header.size()) < run.current_part_size) {
     run.current_part_size = remaining + static_cast<int64_t>(header.size());
   }
-  if (!write_part_data(run, part, path, header)) {
+  if (!write_part_data(run, number, part, path, header)) {
     return false;
   }
   run.bytes_written += run.current_part_size;
-  return !run.checksums ||
-         run.checksums->hash_part(part_file_name(run.names.set, number),
-                                  header_of_the_whole_set(run, number, header),
-                                  run.current_part_size - static_cast<int64_t>(header.size()));
+  return true;
 }
 
 // With -checksum, writes the checksum list beside the last part, once every part is complete.
@@ -429,6 +500,20 @@ bool write_parts(SplitRun& run, int16_t& parts_written) {
     }
   }
   return true;
+}
+
+// The parts are a copy of the source only if it did not change while they were written: its size
+// and time of last change must be those it had at the start. Prints the refusal and returns false.
+bool source_did_not_change(const SplitRun& run) {
+  platform::FileStamp now;
+  if (run.source.stamp(now) && now == run.source_stamp) {
+    return true;
+  }
+  print_err(
+      "Fatal error, %s changed while it was being split (its size or time of change is not what "
+      "it was); the parts are not a copy of it: split it again once nothing writes to it.\n",
+      run.settings.source_path.c_str());
+  return false;
 }
 
 // Once every part is complete and closed, a run that asks no questions writes the part count
@@ -500,7 +585,7 @@ int run_split(const SplitSettings& settings) {
   }
   run.source.advise_sequential_read();
   int16_t parts_written = 0;
-  if (!write_parts(run, parts_written) || !write_part_count(run)) {
+  if (!write_parts(run, parts_written) || !source_did_not_change(run) || !write_part_count(run)) {
     mark_set_unfinished(run);
     return kSplitFailedStatus;
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "format/part_header.h"
 #include "format/part_names.h"
 #include "format/stored_name.h"
+#include "hashing_copy.h"
 #include "host/platform.h"
 #include "rebuilt_file.h"
 #include "run/console.h"
@@ -54,6 +56,13 @@ struct CheckedPart {
   bool id_known = false;  // the host told the identity at the check
 };
 
+// A directory parts were read from, and the first part read from it. A run that asks questions
+// may read its parts from several (one disk after another); any other reads them from one.
+struct PartDirectory {
+  int first_number = 1;
+  std::string directory;
+};
+
 // What a join, or a report, carries from one part to the next.
 struct JoinRun {
   explicit JoinRun(const JoinSettings& run_settings) : settings(run_settings) {}
@@ -66,13 +75,19 @@ struct JoinRun {
   std::unique_ptr<char[]> buffer;
   OpenPart first_part;  // open from its check until the output is opened, or to its report
   std::vector<CheckedPart> checked;  // part 01 first; every part in a run that asks no questions
+  std::vector<PartDirectory> part_directories;  // in the order of the parts
   RebuiltFile output;
   // The identity of the file that stands at the output path, when one does: no part may be
   // that file.
   bool output_id_known = false;
   platform::FileIdentity output_id;
   int64_t bytes_written = 0;
-  SetChecksums checksums;  // the list beside part 01, when there is one
+  SetChecksums checksums;  // the set's list, when one stands beside its parts
+  // The part directories where the list was looked for.
+  std::vector<std::string> list_looked_for_in;
+  // With a list (or, in an interactive run, where one may still be found beside a later part):
+  // the parts are read once, and hashed from the bytes written.
+  std::unique_ptr<HashingCopy> hashing;
 };
 
 // Reads the start of a part file and takes its header from it. False when the file cannot be
@@ -231,14 +246,58 @@ bool part_is_not_the_output(const JoinRun& run, const OpenPart& part) {
   return true;
 }
 
+// Notes that part `number` was found in the run's part directory.
+void note_part_directory(JoinRun& run, int number) {
+  std::vector<PartDirectory>& places = run.part_directories;
+  if (places.empty() || places.back().directory != run.part_directory) {
+    places.push_back({number, run.part_directory});
+  }
+}
+
+bool number_before(int number, const PartDirectory& place) {
+  return number < place.first_number;
+}
+
+// The path of part `number` as messages show it, composed from the directory it was found in
+// (the run's part directory for a part not found yet).
+std::string shown_part_path(const JoinRun& run, int number) {
+  const std::vector<PartDirectory>& places = run.part_directories;
+  const auto after = std::upper_bound(places.begin(), places.end(), number, number_before);
+  const std::string& directory =
+      after == places.begin() ? run.part_directory : std::prev(after)->directory;
+  return part_path(directory, run.set.name, static_cast<int16_t>(number));
+}
+
+// The set as its checksum list must know it.
+SetForList set_for_list(const JoinRun& run) {
+  return {run.set.first_header.name_field, printable_name(run.set.first_header.name_field),
+          run.settings.first_part_path, run.set.name};
+}
+
+// Looks for the set's checksum list in the part directory, unless it was found already or
+// looked for there: the list travels with its set, and after an interactive split it is on the
+// last disk. A list found is checked to be the set's own. Prints the refusal and returns false.
+bool look_for_checksum_list(JoinRun& run) {
+  std::vector<std::string>& looked = run.list_looked_for_in;
+  if (run.checksums.found ||
+      std::find(looked.begin(), looked.end(), run.part_directory) != looked.end()) {
+    return true;
+  }
+  looked.push_back(run.part_directory);
+  return load_set_checksums(run.part_directory, run.set.name, run.checksums) &&
+         (!run.checksums.found || list_is_of_this_set(run.checksums, set_for_list(run)));
+}
+
 // Opens part `number` (2 and on) and checks its header: finds its path in the part directory,
 // asking for the directory first when the run is interactive, and refuses a part that is the
 // output file. Prints the refusal and returns false when the part cannot be used.
 bool open_part(JoinRun& run, int16_t number, OpenPart& part) {
   if (!locate_part(run.set.name, number, run.settings.interactive, run.progress, run.part_directory,
-                   part.shown_name)) {
+                   part.shown_name) ||
+      !look_for_checksum_list(run)) {
     return false;
   }
+  note_part_directory(run, number);
   part.file = platform::File::open_for_reading(part.shown_name);
   if (!part.file.is_open()) {
     print_open_for_input_failed(part.shown_name);
@@ -288,7 +347,7 @@ bool is_the_part_checked(const CheckedPart& checked, const OpenPart& part) {
 // Prints the refusal and returns false.
 bool reopen_checked_part(JoinRun& run, int16_t number, OpenPart& part) {
   const CheckedPart& checked = run.checked[static_cast<size_t>(number - 1)];
-  part.shown_name = part_path(run.part_directory, run.set.name, number);
+  part.shown_name = shown_part_path(run, number);
   const std::string& opened_path = number == 1 ? run.settings.first_part_path : part.shown_name;
   part.file = platform::File::open_for_reading(opened_path);
   if (!part.file.is_open()) {
@@ -342,19 +401,100 @@ PartVerdict checksum_verdict(const JoinRun& run, int16_t number, OpenPart& part)
   return check_part_checksum(run.checksums, part_to_check(run, number, part));
 }
 
+// Reads a part whole for the report, hashing it, and judges its digest by the list, when there
+// is one by now.
+PartVerdict hashed_verdict(JoinRun& run, int16_t number, OpenPart& part) {
+  const TransferResult read = run.hashing->copy_part(
+      part.file, static_cast<int64_t>(part.header_length), part.size, nullptr);
+  Digest digest;
+  if (read.read_failed) {
+    return PartVerdict::read_failed;
+  }
+  if (!run.hashing->last_part_digest(digest)) {
+    return PartVerdict::library_failed;
+  }
+  if (!run.checksums.found) {
+    return PartVerdict::matches;
+  }
+  return verdict_for_digest(run.checksums, part_file_name(run.set.name, number), digest);
+}
+
 // The report's line on one part: its data size and, with a list, that its checksum matches.
-// A part that does not match ends its line without saying so; the refusal follows. Prints the
-// refusal and returns false.
-bool report_part(const JoinRun& run, int16_t number, OpenPart& part) {
+// A part that does not match ends its line without saying so, and its refusal follows.
+PartVerdict report_part(JoinRun& run, int16_t number, OpenPart& part) {
+  const bool checked = run.checksums.found;
   print_out("    %s...%lld bytes", part.shown_name.c_str(),
             static_cast<long long>(part.data_size()));
-  const PartVerdict verdict = checksum_verdict(run, number, part);
-  if (run.checksums.found && verdict == PartVerdict::matches) {
+  const PartVerdict verdict =
+      run.hashing ? hashed_verdict(run, number, part) : PartVerdict::matches;
+  if (checked && verdict == PartVerdict::matches) {
     print_out(", checksum matches");
   }
   print_out("\n");
   print_part_refusal(run.checksums, part_to_check(run, number, part), verdict);
-  return verdict == PartVerdict::matches;
+  return verdict;
+}
+
+// The paths and list names of the first `count` parts, which were read and are closed.
+std::vector<PartToCheck> parts_read(const JoinRun& run, size_t count) {
+  std::vector<PartToCheck> parts;
+  parts.reserve(count);
+  for (size_t index = 0; index < count; ++index) {
+    const int16_t number = static_cast<int16_t>(index + 1);
+    parts.push_back({nullptr, shown_part_path(run, number), part_file_name(run.set.name, number)});
+  }
+  return parts;
+}
+
+// The digests of the parts read and of their data end to end, once the hashing is done. Prints
+// the failure and returns false when the cryptographic library failed.
+struct WrittenDigests {
+  bool computed = false;
+  std::vector<Digest> parts;
+  Digest rebuilt{};
+};
+
+bool finish_hashing(JoinRun& run, WrittenDigests& written) {
+  written.computed = run.hashing->finish(written.parts, written.rebuilt);
+  if (!written.computed) {
+    print_hashing_failed(run.set.shown_output_filename);
+  }
+  return written.computed;
+}
+
+// The end of a report with a list: the parts read before the list was found (an interactive
+// run finds it beside a later part) are judged now, a list that no part matches is told, and
+// the rebuilt file's line says whether the data of the parts end to end match it. Prints every
+// refusal and returns false.
+bool report_rebuilt_file(JoinRun& run, size_t parts_before_list) {
+  WrittenDigests written;
+  if (!finish_hashing(run, written)) {
+    return false;
+  }
+  if (!run.checksums.found) {
+    return true;
+  }
+  const std::vector<PartToCheck> parts = parts_read(run, written.parts.size());
+  bool every_part_matches = true;
+  for (size_t index = 0; index < parts.size(); ++index) {
+    const PartVerdict verdict =
+        verdict_for_digest(run.checksums, parts[index].name, written.parts[index]);
+    if (index < parts_before_list) {
+      print_part_refusal(run.checksums, parts[index], verdict);
+    }
+    every_part_matches = every_part_matches && verdict == PartVerdict::matches;
+  }
+  const bool rebuilt_matches = verdict_for_digest(run.checksums, run.set.first_header.name_field,
+                                                  written.rebuilt) == PartVerdict::matches;
+  print_out("    Rebuilt file %s%s\n", printable_name(run.set.first_header.name_field).c_str(),
+            rebuilt_matches ? ", checksum matches" : "");
+  if (!some_part_matches_list(run.checksums, set_for_list(run), parts, written.parts)) {
+    return false;
+  }
+  if (every_part_matches && !rebuilt_matches) {
+    return rebuilt_file_matches(run.checksums, set_for_list(run), written.rebuilt);
+  }
+  return every_part_matches && rebuilt_matches;
 }
 
 int run_information(JoinRun& run) {
@@ -364,6 +504,12 @@ int run_information(JoinRun& run) {
   print_out("    Output filename is %s", set.shown_output_filename.c_str());
   print_out("\n");
   print_checksum_list_line(run.checksums);
+  if (run.checksums.found || run.settings.interactive) {
+    run.hashing.reset(new HashingCopy);
+  }
+  bool list_seen = run.checksums.found;
+  size_t parts_before_list = 0;
+  bool every_part_matches = true;
   int64_t data_total = 0;
   // The count is kept as an int: a 16-bit one would wrap after part 32767.
   for (int count = 1; count <= set.first_header.part_count; ++count) {
@@ -374,11 +520,21 @@ int run_information(JoinRun& run) {
     } else if (!open_part(run, number, part)) {
       return kJoinFailedStatus;
     }
-    if (!report_part(run, number, part) || !part_has_the_size_of_its_set(set, number, part)) {
+    if (!list_seen && run.checksums.found) {
+      list_seen = true;
+      parts_before_list = static_cast<size_t>(number - 1);
+    }
+    const PartVerdict verdict = report_part(run, number, part);
+    if (verdict == PartVerdict::read_failed || verdict == PartVerdict::library_failed ||
+        !part_has_the_size_of_its_set(set, number, part)) {
       return kJoinFailedStatus;
     }
+    every_part_matches = every_part_matches && verdict == PartVerdict::matches;
     data_total += part.data_size();
     part.file.close();
+  }
+  if (run.hashing && !report_rebuilt_file(run, parts_before_list)) {
+    every_part_matches = false;
   }
   print_out("\nTotal of %lld bytes contained in %d files.\n", static_cast<long long>(data_total),
             static_cast<int>(set.first_header.part_count));
@@ -387,7 +543,7 @@ int run_information(JoinRun& run) {
         "Fatal error while writing standard output; the report could not be shown in full.\n");
     return kJoinFailedStatus;
   }
-  return kJoinDoneStatus;
+  return every_part_matches ? kJoinDoneStatus : kJoinFailedStatus;
 }
 
 // Opens and checks parts 02 to the last before the output file is touched, so that a set with
@@ -407,17 +563,27 @@ bool check_remaining_parts(JoinRun& run) {
   return true;
 }
 
+// Moves the data of one part to the output file: read once and hashed from the bytes written
+// when the run hashes, else by the host's own copy where it has one.
+TransferResult copy_part_data(JoinRun& run, OpenPart& part) {
+  const int64_t header_length = static_cast<int64_t>(part.header_length);
+  if (run.hashing) {
+    return run.hashing->copy_part(part.file, header_length, part.size, &run.output.data());
+  }
+  TransferResult copy;
+  if (!part.file.seek(header_length)) {
+    copy.read_failed = true;
+    return copy;
+  }
+  part.file.advise_sequential_read();
+  return transfer(part.file, run.output.data(), part.data_size(), run.buffer.get());
+}
+
 // Appends one part's data to the output file and closes the part. Prints the fatal message and
 // returns false when the data did not reach the output in full. A part that ends before its
 // measured size, like a failed write, is reported as a failed write of the output.
 bool append_part(JoinRun& run, OpenPart& part) {
-  if (!part.file.seek(static_cast<int64_t>(part.header_length))) {
-    print_read_failed(part.shown_name);
-    return false;
-  }
-  part.file.advise_sequential_read();
-  const TransferResult copy =
-      transfer(part.file, run.output.data(), part.data_size(), run.buffer.get());
+  const TransferResult copy = copy_part_data(run, part);
   run.bytes_written += copy.moved;
   part.file.close();
   if (copy.read_failed) {
@@ -428,6 +594,30 @@ bool append_part(JoinRun& run, OpenPart& part) {
     print_write_failed(run.set.shown_output_filename);
     return false;
   }
+  return true;
+}
+
+// With a list, judges every part and the rebuilt file by the digests of the bytes written,
+// before the rebuilt file takes the output name, and says that they were checked. Prints every
+// refusal and returns false.
+bool written_data_match_list(JoinRun& run) {
+  if (!run.hashing) {
+    return true;
+  }
+  WrittenDigests written;
+  if (!finish_hashing(run, written)) {
+    return false;
+  }
+  if (!run.checksums.found) {
+    return true;
+  }
+  if (!written_set_matches(run.checksums, set_for_list(run), parts_read(run, written.parts.size()),
+                           written.parts, written.rebuilt)) {
+    return false;
+  }
+  print_progress(run.progress,
+                 "Checked against the checksum list %s: every part and the rebuilt file match.\n",
+                 run.checksums.path.c_str());
   return true;
 }
 
@@ -457,8 +647,24 @@ bool open_output(JoinRun& run) {
   return true;
 }
 
-// The parts checked against the list at a time: each is open while it is hashed.
-constexpr int16_t kPartsHashedAtOnce = 8;
+// True when the file at the output path, if any, is not the set's checksum list (a source named
+// like the list rebuilds under its name). Prints the refusal otherwise.
+bool output_is_not_the_list(const JoinRun& run) {
+  platform::FileIdentity list_id;
+  if (run.checksums.found && run.output_id_known &&
+      platform::identity_of_path(run.checksums.path, list_id) && list_id == run.output_id) {
+    print_err(
+        "Fatal error, output file %s is the set's checksum list %s; name another output file "
+        "with -filename.\n",
+        run.set.shown_output_filename.c_str(), run.checksums.path.c_str());
+    return false;
+  }
+  return true;
+}
+
+// The parts checked against the list at a time, before a file written directly (standard output,
+// a device) is touched: each is open while it is hashed.
+constexpr int kPartsHashedAtOnce = 8;
 
 // With a checksum list, checks the parts checked so far (every part, in a run that asks no
 // questions; part 01 alone in an interactive one) before the output is touched, a few at a
@@ -467,10 +673,9 @@ bool parts_at_hand_match_checksums(JoinRun& run) {
   if (!run.checksums.found) {
     return true;
   }
-  const int16_t checked = static_cast<int16_t>(run.checked.size());
+  const int checked = static_cast<int>(run.checked.size());
   for (int first = 1; first <= checked; first += kPartsHashedAtOnce) {
-    const int16_t last =
-        static_cast<int16_t>(std::min(first + kPartsHashedAtOnce - 1, int{checked}));
+    const int last = std::min(first + kPartsHashedAtOnce - 1, checked);
     std::vector<OpenPart> batch(static_cast<size_t>(last - first + 1));
     std::vector<PartToCheck> parts;
     for (int count = first; count <= last; ++count) {
@@ -508,7 +713,12 @@ bool open_set_and_check_output(JoinRun& run) {
   if (!run.settings.interactive && !check_remaining_parts(run)) {
     return false;
   }
-  if (!parts_at_hand_match_checksums(run)) {
+  // A file rebuilt under a temporary name is checked as it is written, and thrown away when it
+  // does not match; one written directly is checked first.
+  if (!run.output.rebuilt_under_a_temporary_name() && !parts_at_hand_match_checksums(run)) {
+    return false;
+  }
+  if (!output_is_not_the_list(run)) {
     return false;
   }
   if (output_holds_a_part(run.set)) {
@@ -521,12 +731,40 @@ bool open_set_and_check_output(JoinRun& run) {
   return true;
 }
 
+// Prints why the rebuilt file could not be made beside the output, or put in its place, where
+// the host told a reason the user can act on. False when it told none.
+bool print_replacement_refused(const JoinRun& run) {
+  const char* name = run.set.shown_output_filename.c_str();
+  switch (run.output.refusal()) {
+    case platform::NameRefusal::other:
+      return false;
+    case platform::NameRefusal::directory_refuses:
+      print_err(
+          "Fatal error, %s cannot be written: its directory does not let this user create or "
+          "replace a file there (no write permission, a sticky directory, a read-only disk), and "
+          "the file is rebuilt beside it under a temporary name first; name another output file "
+          "with -filename, or write it to standard output with -filename /dev/stdout.\n",
+          name);
+      return true;
+    case platform::NameRefusal::name_busy:
+      print_err(
+          "Fatal error, %s cannot be replaced: it is busy or mounted (a bind-mounted file); name "
+          "another output file with -filename, or write it to standard output with -filename "
+          "/dev/stdout.\n",
+          name);
+      return true;
+  }
+  return false;
+}
+
 // Makes the file the data go to: standard output or a device as they are, else a new file
 // beside the output, which takes the output's place only when the join is complete. Prints the
 // failure and returns false.
 bool start_output(JoinRun& run) {
   if (!run.output.start_writing()) {
-    print_open_for_output_failed(run.set.shown_output_filename);
+    if (!print_replacement_refused(run)) {
+      print_open_for_output_failed(run.set.shown_output_filename);
+    }
     return false;
   }
   return true;
@@ -543,11 +781,29 @@ bool join_part(JoinRun& run, int16_t number) {
   }
   print_progress(run.progress, "Reading data from %s.....%lld bytes\n", part.shown_name.c_str(),
                  static_cast<long long>(part.data_size()));
-  if (asked_for_now && (!part_has_the_size_of_its_set(run.set, number, part) ||
-                        !asked_part_matches_checksum(run, number, part))) {
+  if (asked_for_now && !part_has_the_size_of_its_set(run.set, number, part)) {
+    return false;
+  }
+  if (asked_for_now && !run.output.rebuilt_under_a_temporary_name() &&
+      !asked_part_matches_checksum(run, number, part)) {
     return false;
   }
   return append_part(run, part);
+}
+
+// Why the rebuilt file did not take the output name as it should.
+void print_finish_failed(const JoinRun& run) {
+  if (print_replacement_refused(run)) {
+    return;
+  }
+  if (!run.output.placed_but_not_flushed()) {
+    print_write_failed(run.set.shown_output_filename);
+    return;
+  }
+  print_err(
+      "Fatal error, %s was rebuilt whole, but its directory could not be flushed to the disk; a "
+      "crash may bring back the file it replaced: run sync, and check the file after a crash.\n",
+      run.set.shown_output_filename.c_str());
 }
 
 int run_rebuild(JoinRun& run) {
@@ -558,13 +814,20 @@ int run_rebuild(JoinRun& run) {
   if (!run.buffer || !open_set_and_check_output(run) || !start_output(run)) {
     return kJoinFailedStatus;
   }
+  if (run.checksums.found || run.settings.interactive) {
+    run.hashing.reset(new HashingCopy);
+  }
   for (int count = 1; count <= run.set.first_header.part_count; ++count) {
     if (!join_part(run, static_cast<int16_t>(count))) {
       return kJoinFailedStatus;
     }
   }
+  if (!written_data_match_list(run)) {
+    run.output.abandon();
+    return kJoinFailedStatus;
+  }
   if (!run.output.finish()) {
-    print_write_failed(run.set.shown_output_filename);
+    print_finish_failed(run);
     return kJoinFailedStatus;
   }
   run.buffer.reset();
@@ -622,7 +885,8 @@ int run_join(const JoinSettings& settings) {
     return kJoinFailedStatus;
   }
   run.first_part.shown_name = part_path(run.part_directory, run.set.name, 1);
-  if (!load_set_checksums(run.part_directory, run.set.name, run.checksums)) {
+  note_part_directory(run, 1);
+  if (!look_for_checksum_list(run)) {
     return kJoinFailedStatus;
   }
   name_output_file(settings, run.set);

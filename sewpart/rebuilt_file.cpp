@@ -41,6 +41,9 @@ bool RebuiltFile::open(const std::string& name, platform::Links links) {
       return absent;
     }
     direct_ = !standing_.is_regular_file();
+    if (!direct_ && !standing_.read_access(replaced_access_)) {
+      return false;
+    }
   }
   if (!standing_.is_open()) {
     return false;
@@ -63,14 +66,7 @@ bool RebuiltFile::start_writing() {
   if (!create_temporary()) {
     return false;
   }
-  if (standing_.is_open()) {
-    const bool permissions_taken = temporary_.take_permissions_of(standing_);
-    standing_.close();  // Windows replaces no file that is open
-    if (!permissions_taken) {
-      remove_temporary();
-      return false;
-    }
-  }
+  standing_.close();  // Windows replaces no file that is open
   return true;
 }
 
@@ -81,13 +77,19 @@ bool RebuiltFile::create_temporary() {
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     const std::string path = directory + "sewpart-" + random_letters(generator) + ".tmp";
     bool name_taken = false;
-    temporary_ = platform::File::create_new_for_writing(path, name_taken);
+    // A signal between the creation and the naming would leave the file: none comes through.
+    platform::hold_signals_from_outside(true);
+    temporary_ = platform::File::create_private_for_writing(path, name_taken);
     if (temporary_.is_open()) {
       temporary_path_ = path;
       platform::remove_if_interrupted(temporary_path_);
+    }
+    platform::hold_signals_from_outside(false);
+    if (temporary_.is_open()) {
       return true;
     }
     if (!name_taken) {
+      refusal_ = platform::last_name_refusal();
       return false;
     }
   }
@@ -98,13 +100,30 @@ bool RebuiltFile::finish() {
   if (direct_) {
     return standing_.close();
   }
-  if (!temporary_.close() || !platform::rename_over(temporary_path_, target_)) {
-    remove_temporary();
+  const bool placed = put_in_place();
+  remove_temporary();
+  platform::remove_if_interrupted("");
+  return placed;
+}
+
+// A new output name has nothing to lose in a crash: it is not flushed, which would make a join
+// wait for the disk where a copy does not.
+bool RebuiltFile::put_in_place() {
+  const bool replacing = replaced_access_.known;
+  const bool complete =
+      temporary_.give_access(replaced_access_) && (!replacing || temporary_.flush_to_disk());
+  // Closed before the rename, whatever came before: a failed close is seen before the file takes
+  // the output name.
+  if (!temporary_.close() || !complete) {
     return false;
   }
-  temporary_path_.clear();
-  platform::remove_if_interrupted("");
-  return true;
+  if (!platform::rename_over(temporary_path_, target_)) {
+    refusal_ = platform::last_name_refusal();
+    return false;
+  }
+  temporary_path_.clear();  // the file now stands under the output name
+  placed_but_not_flushed_ = replacing && !platform::flush_directory_of(target_);
+  return !placed_but_not_flushed_;
 }
 
 void RebuiltFile::remove_temporary() {

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "format/checksum_list.h"
+#include "format/part_header.h"
+#include "format/stored_name.h"
 #include "host/background_hasher.h"
 #include "run/console.h"
 #include "run/run_messages.h"
@@ -123,6 +126,13 @@ bool load_set_checksums(const std::string& directory, const PartSetName& set,
   switch (read_checksum_list(text, checksums.entries)) {
     case ChecksumListReading::ok:
       return true;
+    case ChecksumListReading::byte_order_mark:
+      print_err(
+          "Fatal error, the checksum list %s begins with a byte-order mark (an editor saved it "
+          "so), which sha256sum does not read either; save it as plain text without the mark, or "
+          "copy it again from the set.\n",
+          checksums.path.c_str());
+      return false;
     case ChecksumListReading::not_ours:
       print_err(
           "Fatal error, %s is not a checksum list written by cutpart; move it away to use the "
@@ -177,12 +187,16 @@ void print_part_refusal(const SetChecksums& checksums, const PartToCheck& part,
       print_read_failed(part.path);
       return;
     case PartVerdict::library_failed:
-      print_err(
-          "Fatal error, the checksum of %s could not be computed (the cryptographic library "
-          "failed); try again.\n",
-          part.path.c_str());
+      print_hashing_failed(part.path);
       return;
   }
+}
+
+void print_hashing_failed(const std::string& path) {
+  print_err(
+      "Fatal error, the checksum of %s could not be computed (the cryptographic library "
+      "failed); try again.\n",
+      path.c_str());
 }
 
 bool parts_match_checksums(const SetChecksums& checksums, const std::vector<PartToCheck>& parts) {
@@ -219,4 +233,90 @@ bool parts_match_checksums(const SetChecksums& checksums, const std::vector<Part
     }
   }
   return true;
+}
+
+namespace {
+
+// True when `name` is the file name of a part of the set, whatever its number.
+bool names_a_part(const PartSetName& set, const std::string& name) {
+  for (int number = 1; number <= kMaxParts; ++number) {
+    if (name == part_file_name(set, static_cast<int16_t>(number))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool any_part_matches(const SetChecksums& checksums, const std::vector<PartToCheck>& parts,
+                      const std::vector<Digest>& part_digests) {
+  for (size_t index = 0; index < parts.size(); ++index) {
+    if (verdict_for_digest(checksums, parts[index].name, part_digests[index]) ==
+        PartVerdict::matches) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool list_is_of_this_set(const SetChecksums& checksums, const SetForList& set) {
+  if (find_listed(checksums.entries, set.stored_name) != nullptr) {
+    return true;
+  }
+  const std::optional<ListEntry>& last = checksums.entries.last_line;
+  if (!last || names_a_part(set.set, last->name)) {
+    print_err(
+        "Fatal error, the checksum list %s has no line for the rebuilt file %s; copy the list "
+        "again from the set.\n",
+        checksums.path.c_str(), set.shown_stored_name.c_str());
+    return false;
+  }
+  print_err(
+      "Fatal error, the checksum list %s is not this set's: it rebuilds %s, and %s rebuilds %s; "
+      "move the list away to join the set without it.\n",
+      checksums.path.c_str(), printable_name(last->name).c_str(), set.first_part_path.c_str(),
+      set.shown_stored_name.c_str());
+  return false;
+}
+
+bool some_part_matches_list(const SetChecksums& checksums, const SetForList& set,
+                            const std::vector<PartToCheck>& parts,
+                            const std::vector<Digest>& part_digests) {
+  if (parts.size() < 2 || any_part_matches(checksums, parts, part_digests)) {
+    return true;
+  }
+  print_err(
+      "Fatal error, no part of the set matches the checksum list %s: it is from another split "
+      "of %s; move the list away to join the set without it.\n",
+      checksums.path.c_str(), set.shown_stored_name.c_str());
+  return false;
+}
+
+bool written_set_matches(const SetChecksums& checksums, const SetForList& set,
+                         const std::vector<PartToCheck>& parts,
+                         const std::vector<Digest>& part_digests, const Digest& rebuilt) {
+  if (!some_part_matches_list(checksums, set, parts, part_digests)) {
+    return false;
+  }
+  bool every_part_matches = true;
+  for (size_t index = 0; index < parts.size(); ++index) {
+    const PartVerdict verdict =
+        verdict_for_digest(checksums, parts[index].name, part_digests[index]);
+    print_part_refusal(checksums, parts[index], verdict);
+    every_part_matches = every_part_matches && verdict == PartVerdict::matches;
+  }
+  return every_part_matches && rebuilt_file_matches(checksums, set, rebuilt);
+}
+
+bool rebuilt_file_matches(const SetChecksums& checksums, const SetForList& set,
+                          const Digest& rebuilt) {
+  if (verdict_for_digest(checksums, set.stored_name, rebuilt) == PartVerdict::matches) {
+    return true;
+  }
+  print_err(
+      "Fatal error, the rebuilt file %s does not match its checksum in %s, although every part "
+      "does; copy the list again from the set and join again.\n",
+      set.shown_stored_name.c_str(), checksums.path.c_str());
+  return false;
 }

@@ -1,10 +1,12 @@
-// The joiner's use of a set's checksum list: it is looked for beside part 01, and every part
-// (the whole file, header included) is checked against it before its data are used.
+// The joiner's use of a set's checksum list: it is looked for beside the parts, every part (the
+// whole file, header included) and the rebuilt file are checked against it, and a list that is
+// not the set's own is told from a damaged part.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "format/checksum_list.h"
 #include "format/part_names.h"
 #include "host/platform.h"
 #include "host/sha256.h"
@@ -13,7 +15,7 @@
 struct SetChecksums {
   bool found = false;
   std::string path;  // part 01's directory and the list's name, as printed
-  std::vector<ListEntry> entries;
+  ListEntries entries;
 };
 
 // Looks for the list beside part 01 (in `directory`) and reads it. No file there is no list.
@@ -54,3 +56,39 @@ void print_part_refusal(const SetChecksums& checksums, const PartToCheck& part,
 // Checks the parts against the list, two at a time (one on a second thread). Prints the
 // refusal of the first part in order that does not match, and returns false.
 bool parts_match_checksums(const SetChecksums& checksums, const std::vector<PartToCheck>& parts);
+
+// The set as the list must know it: the name its part 01 stores (the rebuilt file's name in the
+// list), that name as printed, part 01's path as printed, and its part file names.
+struct SetForList {
+  std::string stored_name;
+  std::string shown_stored_name;
+  std::string first_part_path;
+  PartSetName set;
+};
+
+// Checks that the list is the set's own before any part is read: its last line names the file
+// the set rebuilds, under part 01's stored name. Prints the refusal and returns false when the
+// list has no line for that file, or rebuilds another file.
+bool list_is_of_this_set(const SetChecksums& checksums, const SetForList& set);
+
+// Judges the parts and the rebuilt file by the digests of the bytes that were written (or
+// read, for a report): `parts` and `part_digests` in the set's order, `rebuilt` the digest of
+// the data of every part end to end. A list that no part of a set of two or more matches is
+// from another split, and is refused as such; otherwise every part that does not match is
+// refused, and then the rebuilt file. Prints every refusal and returns false.
+bool written_set_matches(const SetChecksums& checksums, const SetForList& set,
+                         const std::vector<PartToCheck>& parts,
+                         const std::vector<Digest>& part_digests, const Digest& rebuilt);
+
+// A list that no part of a set of two or more matches is from another split. Prints that and
+// returns false for such a list.
+bool some_part_matches_list(const SetChecksums& checksums, const SetForList& set,
+                            const std::vector<PartToCheck>& parts,
+                            const std::vector<Digest>& part_digests);
+
+// Judges the rebuilt file alone by its digest. Prints the refusal and returns false.
+bool rebuilt_file_matches(const SetChecksums& checksums, const SetForList& set,
+                          const Digest& rebuilt);
+
+// Prints that the digests could not be computed (the cryptographic library failed).
+void print_hashing_failed(const std::string& path);

@@ -5,13 +5,16 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
-// Value of a lowercase hexadecimal digit, or -1.
+// Value of a hexadecimal digit, in lower or upper case as sha256sum reads both, or -1.
 int hex_value(char c) {
   if (c >= '0' && c <= '9') {
     return c - '0';
   }
   if (c >= 'a' && c <= 'f') {
     return c - 'a' + 10;
+  }
+  if (c >= 'A' && c <= 'F') {
+    return c - 'A' + 10;
   }
   return -1;
 }

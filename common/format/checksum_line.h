@@ -15,7 +15,7 @@ using Digest = std::array<uint8_t, kDigestSize>;
 // Hexadecimal digits of a digest as a list writes them.
 inline constexpr size_t kDigestHexLength = 2 * kDigestSize;
 
-// 64 lowercase hexadecimal digits.
+// 64 lower-case hexadecimal digits.
 std::string digest_to_hex(const Digest& digest);
 
 // What one line of a checksum list holds.
@@ -32,7 +32,7 @@ struct ListEntry {
 };
 
 // Reads one line of a list, without its line end (a carriage return before it is taken as part
-// of the line end and dropped). An entry is 64 hexadecimal digits in lower case, a blank, then
+// of the line end and dropped). An entry is 64 hexadecimal digits (in either case), a blank, then
 // a blank or '*', then a name that is not empty. A line that begins with '\' holds an escaped
 // name: "\\" stands for a backslash, "\n" for a line feed, "\r" for a carriage return; any other
 // escape makes the line malformed.

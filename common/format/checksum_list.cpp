@@ -35,13 +35,45 @@ bool same_name(const ListEntry& a, const ListEntry& b) {
 
 }  // namespace
 
-const ListEntry* find_listed(const std::vector<ListEntry>& entries, std::string_view name) {
-  const auto found = std::lower_bound(entries.begin(), entries.end(), name, name_before);
-  return found != entries.end() && found->name == name ? &*found : nullptr;
+const ListEntry* find_listed(const ListEntries& entries, std::string_view name) {
+  const std::vector<ListEntry>& sorted = entries.by_name;
+  const auto found = std::lower_bound(sorted.begin(), sorted.end(), name, name_before);
+  return found != sorted.end() && found->name == name ? &*found : nullptr;
 }
 
-ChecksumListReading read_checksum_list(std::string_view text, std::vector<ListEntry>& entries) {
-  entries.clear();
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The text without the empty lines at its end, each with its line end (and a carriage return
+// before it), but with the line end of the last line that is not empty.
+std::string_view without_trailing_empty_lines(std::string_view text) {
+  for (;;) {
+    std::string_view rest = text;
+    if (rest.empty() || rest.back() != '\n') {
+      return text;
+    }
+    rest.remove_suffix(1);
+    if (!rest.empty() && rest.back() == '\r') {
+      rest.remove_suffix(1);
+    }
+    if (rest.empty() || rest.back() != '\n') {
+      return text;
+    }
+    text = rest;
+  }
+}
+
+}  // namespace
+
+ChecksumListReading read_checksum_list(std::string_view text, ListEntries& entries) {
+  std::vector<ListEntry>& sorted = entries.by_name;
+  sorted.clear();
+  entries.last_line.reset();
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    return ChecksumListReading::byte_order_mark;
+  }
+  text = without_trailing_empty_lines(text);
   const size_t first_end = text.find('\n');
   std::string_view first_line = text.substr(0, first_end);
   if (!first_line.empty() && first_line.back() == '\r') {
@@ -62,13 +94,16 @@ ChecksumListReading read_checksum_list(std::string_view text, std::vector<ListEn
       case ListLineKind::comment:
         break;
       case ListLineKind::entry:
-        entries.push_back(std::move(entry));
+        sorted.push_back(std::move(entry));
         break;
     }
     start = end + 1;
   }
-  std::sort(entries.begin(), entries.end(), names_in_order);
-  if (std::adjacent_find(entries.begin(), entries.end(), same_name) != entries.end()) {
+  if (!sorted.empty()) {
+    entries.last_line = sorted.back();
+  }
+  std::sort(sorted.begin(), sorted.end(), names_in_order);
+  if (std::adjacent_find(sorted.begin(), sorted.end(), same_name) != sorted.end()) {
     return ChecksumListReading::damaged;
   }
   return ChecksumListReading::ok;

@@ -5,6 +5,7 @@
 // glob of the base name carries it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,14 +49,23 @@ std::string checksum_list_text(const std::vector<ListedFile>& parts, const Liste
 
 enum class ChecksumListReading {
   ok,
-  not_ours,  // it does not begin with the first line of a list that the splitter writes
-  damaged,   // a line that is not an entry or a comment, a name listed twice, or no line end
-             // after the last line (the list was cut short)
+  byte_order_mark,  // it begins with a byte-order mark, as some editors save text
+  not_ours,         // it does not begin with the first line of a list that the splitter writes
+  damaged,          // a line that is not an entry or a comment, a name listed twice, or no line end
+                    // after the last line (the list was cut short)
 };
 
-// Reads the whole text of a list into its entries, sorted by name (not in the order of the
-// lines), so that a name is found among 32767 at once.
-ChecksumListReading read_checksum_list(std::string_view text, std::vector<ListEntry>& entries);
+// A list's entries: sorted by name, so that a name is found at once among the 32767 parts of the
+// largest set, and the last entry in the order of the lines kept apart (in a list the splitter
+// writes, the file the set rebuilds).
+struct ListEntries {
+  std::vector<ListEntry> by_name;
+  std::optional<ListEntry> last_line;
+};
 
-// The entry that names `name` among entries sorted by name, or null.
-const ListEntry* find_listed(const std::vector<ListEntry>& entries, std::string_view name);
+// Reads the whole text of a list into its entries. Empty lines at its end are taken as
+// sha256sum takes them: as nothing.
+ChecksumListReading read_checksum_list(std::string_view text, ListEntries& entries);
+
+// The entry that names `name`, or null.
+const ListEntry* find_listed(const ListEntries& entries, std::string_view name);

@@ -10,11 +10,33 @@ unsigned char byte_at(std::string_view text, size_t at) {
   return static_cast<unsigned char>(text[at]);
 }
 
+bool is_in(unsigned char byte, unsigned char low, unsigned char high) {
+  return byte >= low && byte <= high;
+}
+
 // One character of a name as a terminal reads it: a byte, or a whole UTF-8 character.
 struct NameCharacter {
   size_t length = 1;     // its bytes
-  bool control = false;  // a C0 control, DEL or a C1 control
+  bool control = false;  // a C0 control, DEL, a C1 control or a bidirectional control
 };
+
+// True for the UTF-8 character of `length` bytes at `at` when it is a C1 control (U+0080 to
+// U+009F) or a bidirectional control, which reorders what a terminal shows after it
+// ("invoice<U+202E>fdp.exe" shows as "invoiceexe.pdf"): U+061C, U+200E, U+200F, U+202A to
+// U+202E and U+2066 to U+2069.
+bool is_control_character(std::string_view name, size_t at, size_t length) {
+  const unsigned char lead = byte_at(name, at);
+  const unsigned char second = byte_at(name, at + 1);
+  if (length == 2) {
+    return (lead == 0xC2 && second <= 0x9F) || (lead == 0xD8 && second == 0x9C);
+  }
+  if (length != 3 || lead != 0xE2) {
+    return false;
+  }
+  const unsigned char third = byte_at(name, at + 2);
+  return (second == 0x80 && (is_in(third, 0x8E, 0x8F) || is_in(third, 0xAA, 0xAE))) ||
+         (second == 0x81 && is_in(third, 0xA6, 0xA9));
+}
 
 // The character at `at`. C1 controls (U+0080 to U+009F) count as controls both as UTF-8 and as
 // single bytes 0x80 to 0x9F outside a UTF-8 character, which many terminals obey too.
@@ -27,7 +49,7 @@ NameCharacter character_at(std::string_view name, size_t at) {
   if (length == 0) {
     return {1, byte <= 0x9F};
   }
-  return {length, byte == 0xC2 && byte_at(name, at + 1) <= 0x9F};
+  return {length, is_control_character(name, at, length)};
 }
 
 bool holds_a_control_character(std::string_view name) {

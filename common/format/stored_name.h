@@ -9,8 +9,9 @@ enum class FileNameFault {
   none,
   // Empty, "." or "..", or holds '/', '\' or ':'.
   not_a_file_name,
-  // A C0 control (below 0x20), DEL (0x7F) or a C1 control (U+0080 to U+009F as UTF-8, or a
-  // byte 0x80 to 0x9F outside a UTF-8 character).
+  // A C0 control (below 0x20), DEL (0x7F), a C1 control (U+0080 to U+009F as UTF-8, or a
+  // byte 0x80 to 0x9F outside a UTF-8 character), or a bidirectional control (U+061C, U+200E,
+  // U+200F, U+202A to U+202E, U+2066 to U+2069), which reorders the characters shown after it.
   control_character,
   // With Windows rules: a device name (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM0-COM9,
   // LPT0-LPT9, COM and LPT with a superscript 1, 2 or 3), in any case, with or without an
@@ -28,7 +29,7 @@ FileNameFault file_name_fault(std::string_view name, bool windows_rules);
 // leaving it or naming anything but a file there: file_name_fault finds nothing.
 bool is_plain_file_name(std::string_view name, bool windows_rules);
 
-// The name as it may be printed: every byte of a control character (C0, DEL, C1; see
+// The name as it may be printed: every byte of a control character (C0, DEL, C1, bidi; see
 // FileNameFault) is shown as a backslash and three octal digits ("\033" for ESC, "\302\233" for
 // U+009B as UTF-8), so that a name cannot move the cursor, clear the screen or forge a line.
 // Other bytes, valid UTF-8 included, stay as they are.

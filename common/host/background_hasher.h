@@ -22,9 +22,11 @@ class BackgroundHasher {
 
   // A buffer of kBufferSize bytes to fill, waiting while every buffer is queued.
   char* free_buffer();
-  // Queues the first `count` bytes of `buffer` (from free_buffer) to be added to `sha`. Nothing
-  // else may use `sha` until wait() has returned.
-  void add(char* buffer, size_t count, Sha256* sha);
+  // Queues the first `count` bytes of `buffer` (from free_buffer) to be added to `sha` and, when
+  // `also` is given, those from `also_from` on to `also` too (a part's digest covers its header,
+  // the rebuilt file's only the data). Nothing else may use `sha` or `also` until wait() has
+  // returned.
+  void add(char* buffer, size_t count, Sha256* sha, Sha256* also = nullptr, size_t also_from = 0);
   // Waits until every queued piece has been added.
   void wait();
 

@@ -24,6 +24,25 @@ struct FileIdentity {
 // Whether an open follows a symbolic link at the path, or refuses it.
 enum class Links { follow, refuse };
 
+// What tells that a file was changed: its size and the time of its last change.
+struct FileStamp {
+  int64_t size = -1;
+  int64_t changed_seconds = 0;
+  int64_t changed_nanoseconds = 0;
+  bool operator==(const FileStamp& other) const {
+    return size == other.size && changed_seconds == other.changed_seconds &&
+           changed_nanoseconds == other.changed_nanoseconds;
+  }
+};
+
+// Who may use a file: its permission bits, owner and group, as a replacement takes them over.
+struct FileAccess {
+  bool known = false;  // false: a new file, which gets what the host gives a new file
+  uint32_t mode = 0;
+  uint32_t owner = 0;
+  uint32_t group = 0;
+};
+
 class File {
  public:
   File() = default;
@@ -51,6 +70,9 @@ class File {
   // a link), and fails then with `name_taken` set. Its permissions are those the host gives a
   // new file.
   static File create_new_for_writing(const std::string& path, bool& name_taken);
+  // As create_new_for_writing, but no one but the owner may read or write the file (mode 0600)
+  // from its first moment, until give_access() opens it to others.
+  static File create_private_for_writing(const std::string& path, bool& name_taken);
   // Descriptor 1 as it is: not reopened, not emptied, its position and its append mode kept, so
   // that data written to it follow whatever the shell or an earlier command put there. Closing
   // the File leaves standard output open.
@@ -66,8 +88,15 @@ class File {
   bool is_regular_file() const;
   // Empties a regular file; any other kind is left as it is. False when the host refuses.
   bool truncate();
-  // Gives this file the permission bits of `other`. False when the host refuses.
-  bool take_permissions_of(const File& other);
+  // Who may use this file now. False when the host cannot tell.
+  bool read_access(FileAccess& access) const;
+  // Gives this file the read, write and execute bits of `access` (never set-user-ID,
+  // set-group-ID or sticky), and its owner and group where the process may change them; with
+  // `access` not known, the bits the host gives a new file. False when the bits cannot be set.
+  bool give_access(const FileAccess& access);
+  // Makes the host write the file's data to the disk and waits until it has. False on a
+  // failure: the data may not be on the disk.
+  bool flush_to_disk();
 
   // Bytes read into `buffer`, up to `count`; fewer only at end of file; -1 whenever the host
   // reports a failure, even after some bytes of this request were read.
@@ -89,6 +118,8 @@ class File {
   // host's copy marks the file it belongs to (this one when it can no longer be read, else the
   // target) as failed, so that the buffer meets it even when the host's fault was passing.
   int64_t copy_to(File& target, int64_t count);
+  // The size and time of last change of the open file; false when they cannot be found.
+  bool stamp(FileStamp& stamp) const;
   // Identity of the open file; false when it cannot be found.
   bool identity(FileIdentity& id) const;
   // Closes the file. False when the host reports a failure, or a write to the file failed
@@ -126,15 +157,33 @@ std::string replacement_target(const std::string& path);
 // never seen half written. False when the host refuses.
 bool rename_over(const std::string& from, const std::string& to);
 
+// Makes the host write the directory that holds `path` to the disk (a rename done in it), and
+// waits until it has. False on a failure. Where the host has no such flush, true.
+bool flush_directory_of(const std::string& path);
+
+// Why the last creation of a new file, or the last rename_over, failed, where the user can act
+// on it: the directory does not let this user create or replace a file there (no write
+// permission, a sticky directory, a read-only file system), or the name is busy (a mount point,
+// a bind-mounted file).
+enum class NameRefusal { other, directory_refuses, name_busy };
+NameRefusal last_name_refusal();
+
 // Removes the file `path`. False when the host refuses.
 bool remove_file(const std::string& path);
 
-// Makes a signal that ends the process (Ctrl-C, a hang-up, a termination) remove the file
+// Makes a signal that ends the process (Ctrl-C, a hang-up, a termination, a timer, a limit, a
+// user signal: every one whose default is to end it and that can be caught) remove the file
 // `path` first, so that an unfinished file does not stay behind; the process then ends as the
 // signal would have ended it. A signal the process was started to ignore stays ignored. An
 // empty path, or a later call, replaces the file named before. Where the host cannot do this,
 // nothing is done.
 void remove_if_interrupted(const std::string& path);
+
+// Holds back (or, with false, lets through again) the signals from outside the process that
+// remove_if_interrupted handles: a file created and then named to it while they are held is
+// never left behind by a signal that came in between; one that came is handled at the release.
+// Where the host cannot, nothing is done.
+void hold_signals_from_outside(bool hold);
 
 // Prepares the process before anything else runs: a standard descriptor (0, 1, 2) that is
 // closed is opened on the null device, so that no file the run opens takes its number, and

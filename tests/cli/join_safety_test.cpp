@@ -291,6 +291,35 @@ TEST_P(JoinIntoAPart, IsRefusedAndThePartKept) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, JoinIntoAPart, ::testing::ValuesIn(kOutputIsAPart), CaseName());
 
+// Standard output is a file like any other: when it is a part of the set, the join is refused.
+TEST_F(JoinSafety, AStandardOutputThatIsAPartIsRefused) {
+  SKIP_UNLESS_POSIX_HOST();
+  write_letter_set();
+
+  RunResult r = run_command({"/bin/sh", "-c", "exec \"$0\" \"$@\" 1<>LETTER02.spt",
+                             sewpart_program(), "-filename", "/dev/stdout", "LETTER01.spt"},
+                            dir_);
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, std::string(kUsingBuffer) +
+                       "Fatal error, output file /dev/stdout would overwrite the part "
+                       "LETTER02.spt; name another output file with -filename.\n");
+  EXPECT_TRUE(read_file("LETTER02.spt") == letter_part(letter_, 2)) << "part 02 changed";
+}
+
+// Part 01 of a set may be as long as the largest part size, 32767 K.
+TEST_F(JoinSafety, APart01OfTheLargestPartSizeJoins) {
+  const std::string big = pattern_bytes(32767 * 1024 + 5000, 3);
+  write_file("BIG.BIN", big);
+  ASSERT_EQ(cutpart({"-f", "32767", "BIG.BIN"}).status, 1);
+  ASSERT_EQ(unlink(path("BIG.BIN").c_str()), 0);
+
+  RunResult r = sewpart({"BIG01.spt"});
+
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(read_file("BIG.BIN") == big);
+}
+
 // A symbolic link at the stored name would carry the data wherever it points.
 class StoredNameIsALink : public JoinSafety, public ::testing::WithParamInterface<bool> {};
 

@@ -80,6 +80,10 @@ const std::vector<CallFaults>& call_faults() {
       // list take their names last.
       {"ftruncate", {"EIO", "EPERM"}},
       {"rename", {"EIO", "ENOSPC", "EACCES"}},
+      // The rebuilt file's bits once it is complete; the flush of a replacement before its
+      // rename, and of its directory after it.
+      {"fchmod", {"EPERM", "EIO"}},
+      {"fsync", {"EIO", "ENOSPC", "EINTR"}},
       {"splice", {"EIO", "ENOSPC", "EINVAL", "EINTR"}},
   };
   return table;
@@ -87,7 +91,8 @@ const std::vector<CallFaults>& call_faults() {
 
 // The calls after which a failure of the file written means its bytes may not be there.
 bool is_write_of_data(const std::string& call, const std::string& error) {
-  return (call == "write" || call == "close" || call == "copy_file_range" || call == "splice") &&
+  return (call == "write" || call == "close" || call == "copy_file_range" || call == "splice" ||
+          call == "fsync") &&
          (error == "EIO" || error == "ENOSPC");
 }
 
@@ -144,7 +149,16 @@ struct Scenario {
   Product product;
   bool set_in_directories;          // the set lies in A/ (parts 01, 02) and B/ (part 03)
   bool with_checksum_list = false;  // the set has its checksum list, SOURCE.sha256
+  bool output_exists = false;       // an older SOURCE.DAT stands where the join writes
 };
+
+// True when the run moves its data through its own buffers, which it hashes: a split with
+// -checksum, a join or report of a set with a list, and an interactive join, which may find a
+// list beside a later part.
+bool hashes_what_it_moves(const Scenario& s) {
+  return s.with_checksum_list || (!s.splitter && s.set_in_directories) ||
+         std::find(s.arguments.begin(), s.arguments.end(), "-checksum") != s.arguments.end();
+}
 
 const std::vector<std::string> kSetNames = {"SOURCE01.spt", "SOURCE02.spt", "SOURCE03.spt"};
 
@@ -165,6 +179,9 @@ Tree scenario_inputs(const Scenario& s, const std::string& work) {
   if (s.splitter) {
     inputs["SOURCE.DAT"] = source;
     return inputs;
+  }
+  if (s.output_exists) {
+    inputs["SOURCE.DAT"] = "an older SOURCE.DAT\n";
   }
   const std::string maker = work + "/maker";
   materialize(maker, {{"SOURCE.DAT", source}});
@@ -394,14 +411,20 @@ std::vector<std::string> calls_the_run_must_make(const Scenario& s, const std::s
   std::vector<std::string> calls = {"openat", "write", "close", "newfstatat"};
   const char* no_kernel_copy = std::getenv("PARTSET_NO_KERNEL_COPY");
   const bool kernel_copy = no_kernel_copy == nullptr || std::string(no_kernel_copy) != "1";
-  if (s.product == Product::report || !kernel_copy) {
+  if (s.product == Product::report || !kernel_copy || hashes_what_it_moves(s)) {
     calls.push_back("read");
   }
   if (s.product == Product::report) {
     return calls;
   }
   calls.push_back("fadvise64");
-  if (kernel_copy) {
+  if (s.product == Product::join) {
+    calls.push_back("fchmod");
+  }
+  if (s.output_exists) {
+    calls.push_back("fsync");
+  }
+  if (kernel_copy && !hashes_what_it_moves(s)) {
     calls.push_back("copy_file_range");
     if (splice_is_used_in(work)) {
       calls.insert(calls.end(), {"fstatfs", "pipe2", "splice"});
@@ -421,6 +444,14 @@ bool must_be_survived(const std::string& call, const std::string& error) {
   };
   return error == "EINTR" || std::find(not_offered.begin(), not_offered.end(),
                                        std::make_pair(call, error)) != not_offered.end();
+}
+
+// A flush of the directory (its open or its fsync) fails only after the rebuilt file has taken
+// the output name, whole: the run fails, since the replacement may not survive a crash, and the
+// name holds what a run without faults leaves there.
+bool directory_flush_failed(const std::string& call, const std::string& injected) {
+  return injected.find("O_DIRECTORY") != std::string::npos ||
+         (call == "fsync" && injected.find("/run>)") != std::string::npos);
 }
 
 // What is wrong with a run; empty when it keeps every rule.
@@ -462,7 +493,8 @@ std::string broken_rule(Product product, const std::string& call, const std::str
   }
   for (const auto& [path, bytes] : run.files) {
     if (const auto input = inputs.find(path); input != inputs.end()) {
-      if (input->second != bytes) {
+      if (input->second != bytes &&
+          !(directory_flush_failed(call, injected) && reference.files.at(path) == bytes)) {
         return "input file " + path + " was changed";
       }
       continue;
@@ -584,6 +616,8 @@ INSTANTIATE_TEST_SUITE_P(
                  Product::split,
                  false},
         Scenario{"ChecksumJoin", false, {"SOURCE01.spt"}, "", Product::join, false, true},
+        Scenario{
+            "ChecksumJoinOverAFile", false, {"SOURCE01.spt"}, "", Product::join, false, true, true},
         Scenario{
             "ChecksumInfo", false, {"-info", "SOURCE01.spt"}, "", Product::report, false, true}),
     CaseName());

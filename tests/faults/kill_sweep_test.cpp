@@ -9,6 +9,12 @@
 // A second scenario cuts the file over an older set of the same name and size (another version
 // of the file): a killed split leaves new parts beside old ones, which must not join either. A
 // kill before the split touched any part leaves the older set whole, which joins as what it is.
+// Two more do the same with -checksum, whose list is written last.
+//
+// A join with a checksum list over an older file is killed the same way, at every write, flush
+// (of the rebuilt file and of its directory), change of permission bits and rename: the output
+// name must hold the older file or the whole rebuilt one, never anything else, and the set and
+// its list stay as they were; only the temporary file may be left beside them.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -25,11 +31,13 @@ namespace {
 
 const std::vector<std::string> kKilledCalls = {"write", "copy_file_range", "splice"};
 const std::vector<std::string> kSplit = {"-filesize", "100", "SOURCE.DAT"};
+const std::vector<std::string> kSplitWithList = {"-filesize", "100", "-checksum", "SOURCE.DAT"};
 constexpr size_t kSourceSize = 250000;  // three parts: 102400, 102400 and 45255 bytes
 
 struct KillScenario {
   const char* name;
   bool over_an_older_set;
+  bool with_checksum_list = false;
 };
 
 class KillSweep : public CliTest, public ::testing::WithParamInterface<KillScenario> {
@@ -45,10 +53,14 @@ class KillSweep : public CliTest, public ::testing::WithParamInterface<KillScena
     older_parts_ = parts_of(older_);
   }
 
+  const std::vector<std::string>& split_arguments() const {
+    return GetParam().with_checksum_list ? kSplitWithList : kSplit;
+  }
+
   // The part files that a whole split of `bytes` writes, by name.
   std::map<std::string, std::string> parts_of(const std::string& bytes) {
     write_file("SOURCE.DAT", bytes);
-    EXPECT_EQ(cutpart(kSplit).status, 1);
+    EXPECT_EQ(cutpart(split_arguments()).status, 1);
     std::map<std::string, std::string> parts;
     for (const std::string& name : part_names()) {
       parts[name] = read_file(name);
@@ -91,7 +103,7 @@ class KillSweep : public CliTest, public ::testing::WithParamInterface<KillScena
     }
     std::vector<std::string> command = {strace_,          "-qq", "-o", log, "-e", "trace=" + traced,
                                         cutpart_program()};
-    command.insert(command.end(), kSplit.begin(), kSplit.end());
+    command.insert(command.end(), split_arguments().begin(), split_arguments().end());
     run_command(command, dir_, traced_run_options());
     std::map<std::string, int> counts;
     std::istringstream lines(read_whole_file(log));
@@ -115,7 +127,7 @@ class KillSweep : public CliTest, public ::testing::WithParamInterface<KillScena
                                         "-e",
                                         "inject=" + call + ":signal=KILL:when=" + std::to_string(n),
                                         cutpart_program()};
-    command.insert(command.end(), kSplit.begin(), kSplit.end());
+    command.insert(command.end(), split_arguments().begin(), split_arguments().end());
     const RunResult r = run_command(command, dir_, traced_run_options());
     return r.signal == SIGKILL || r.status == 128 + SIGKILL;
   }
@@ -200,8 +212,125 @@ TEST_P(KillSweep, WhatAKilledSplitLeavesIsRefusedOrWhole) {
 
 INSTANTIATE_TEST_SUITE_P(Splits, KillSweep,
                          ::testing::Values(KillScenario{"FreshDirectory", false},
-                                           KillScenario{"OverAnOlderSet", true}),
+                                           KillScenario{"OverAnOlderSet", true},
+                                           KillScenario{"WithListInAFreshDirectory", false, true},
+                                           KillScenario{"WithListOverAnOlderSet", true, true}),
                          CaseName());
+
+const std::vector<std::string> kKilledJoinCalls = {"write", "fchmod", "fsync", "rename"};
+
+class KillJoinSweep : public CliTest {
+ protected:
+  void SetUp() override {
+    strace_ = strace_program(why_);
+    if (strace_.empty()) {
+      GTEST_SKIP() << why_;
+    }
+    CliTest::SetUp();
+    source_ = pattern_bytes(kSourceSize, 63);
+    write_file("SOURCE.DAT", source_);
+    ASSERT_EQ(cutpart(kSplitWithList).status, 1);
+    for (const std::string& name : files()) {
+      if (name != "SOURCE.DAT") {
+        set_[name] = read_file(name);
+      }
+    }
+  }
+
+  // The set, its list, and an older SOURCE.DAT where the join writes.
+  void prepare_directory() {
+    for (const std::string& name : files()) {
+      std::remove(path(name).c_str());
+    }
+    for (const auto& [name, bytes] : set_) {
+      write_file(name, bytes);
+    }
+    write_file("SOURCE.DAT", kOlder);
+  }
+
+  std::vector<std::string> traced_join(const std::string& call, const std::string& fault) const {
+    return {strace_,
+            "-qq",
+            "-o",
+            "/dev/null",
+            "-e",
+            "trace=" + call,
+            "-e",
+            "inject=" + fault,
+            sewpart_program(),
+            "SOURCE01.spt"};
+  }
+
+  // What is wrong with the directory a killed join left; empty when nothing is.
+  std::string what_is_wrong() const {
+    const std::string output = read_file("SOURCE.DAT");
+    if (output != kOlder && output != source_) {
+      return "SOURCE.DAT holds neither the older file nor the rebuilt one (" +
+             std::to_string(output.size()) + " bytes)";
+    }
+    for (const std::string& name : files()) {
+      const auto part = set_.find(name);
+      if (part != set_.end() && read_file(name) != part->second) {
+        return name + " changed";
+      }
+      if (part == set_.end() && name != "SOURCE.DAT" && name.rfind("sewpart-", 0) != 0) {
+        return "left " + name;
+      }
+    }
+    return "";
+  }
+
+  static constexpr const char* kOlder = "an older SOURCE.DAT\n";
+  std::string strace_;
+  std::string why_;
+  std::string source_;
+  std::map<std::string, std::string> set_;  // the parts and the list, by name
+};
+
+TEST_F(KillJoinSweep, WhatAKilledJoinLeavesIsTheOlderFileOrTheWholeNewOne) {
+  std::map<std::string, int> counts;
+  for (const std::string& call : kKilledJoinCalls) {
+    prepare_directory();
+    const std::string log = path("calls.log");
+    run_command(
+        {strace_, "-qq", "-o", log, "-e", "trace=" + call, sewpart_program(), "SOURCE01.spt"}, dir_,
+        traced_run_options());
+    std::istringstream lines(read_whole_file(log));
+    for (std::string line; std::getline(lines, line);) {
+      ++counts[call];
+    }
+    std::remove(log.c_str());
+  }
+  ASSERT_EQ(counts["fsync"], 2) << "the rebuilt file and its directory are flushed";
+  ASSERT_EQ(counts["rename"], 1);
+
+  int kills = 0;
+  std::vector<std::string> broken;
+  for (const auto& [call, count] : counts) {
+    for (int n = 1; n <= count; ++n) {
+      prepare_directory();
+      const RunResult r =
+          run_command(traced_join(call, call + ":signal=KILL:when=" + std::to_string(n)), dir_,
+                      traced_run_options());
+      if (r.signal != SIGKILL && r.status != 128 + SIGKILL) {
+        broken.push_back(call + " " + std::to_string(n) + ": the join was not killed");
+        continue;
+      }
+      ++kills;
+      const std::string wrong = what_is_wrong();
+      if (!wrong.empty()) {
+        broken.push_back("killed at " + call + " " + std::to_string(n) + ": " + wrong);
+      }
+    }
+  }
+  std::printf("kill sweep of the checked join: %d killed joins\n", kills);
+  std::string listing;
+  for (const std::string& line : broken) {
+    listing += "  " + line + "\n";
+  }
+  EXPECT_TRUE(broken.empty()) << broken.size() << " of " << kills << " kills broke a rule:\n"
+                              << listing;
+}
 
 }  // namespace
 }  // namespace cli

@@ -11,7 +11,7 @@ cd "$(dirname "$0")/../.."
 
 seconds="${FUZZ_SECONDS:-8}"
 build="${FUZZ_BUILD:-build-fuzz}"
-targets="${FUZZ_TARGETS:-take_header first_part_header continuation_header source_name stored_name first_part_path decimal path_answer checksum_line}"
+targets="${FUZZ_TARGETS:-take_header first_part_header continuation_header source_name stored_name first_part_path decimal path_answer checksum_line erasure_rebuild region_kernel}"
 
 # clang and its fuzzer runtime; a fresh Debian machine may lack them.
 if ! command -v clang++ >/dev/null ||

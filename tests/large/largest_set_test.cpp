@@ -121,14 +121,26 @@ TEST_F(LargestSet, ReportAndJoinTakeEveryPartWithFewOpenFiles) {
   EXPECT_TRUE(read_whole_file(path("OUT")) == source_) << "the rebuilt file differs";
 }
 
+// With its list: the join into a file checks the bytes it writes, one part open at a time; the
+// join to standard output, which is written as it goes, checks every part against the list
+// before it, a few at a time; the report checks every part and the rebuilt file.
 TEST_F(LargestSet, JoinsAndReportsWithItsChecksumList) {
+  const std::string checked =
+      "Checked against the checksum list REPORT.sha256: every part and the rebuilt file match.\n";
   const RunResult join = sewpart({"-filename", "OUT", "REPORT01.spt"});
+  const RunResult to_output = sewpart({"-filename", "/dev/stdout", "REPORT01.spt"});
   const RunResult info = sewpart({"-info", "REPORT01.spt"});
 
   EXPECT_EQ(join.status, 0) << join.err;
+  EXPECT_EQ(occurrences(join.out, checked), 1u);
   EXPECT_TRUE(read_whole_file(path("OUT")) == source_) << "the rebuilt file differs";
+  EXPECT_EQ(to_output.status, 0) << to_output.err;
+  EXPECT_EQ(occurrences(to_output.err, checked), 1u);
+  EXPECT_TRUE(to_output.out == source_) << "standard output differs from the source";
   EXPECT_EQ(info.status, 0) << info.err;
-  EXPECT_EQ(occurrences(info.out, ", checksum matches\n"), static_cast<size_t>(kLargestSet));
+  // A line for each part and one for the rebuilt file.
+  EXPECT_EQ(occurrences(info.out, ", checksum matches\n"), static_cast<size_t>(kLargestSet) + 1);
+  EXPECT_EQ(occurrences(info.out, "    Rebuilt file REPORT.TXT, checksum matches\n"), 1u);
 }
 
 // A part of the large set missing, misnumbered, swapped or from another set: the report and the

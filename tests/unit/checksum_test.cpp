@@ -44,8 +44,9 @@ TEST(ParseListLine, ReadsWhatSha256sumWritesAndRefusesTheRest) {
       {abc("REPORT01.spt"), K::malformed, "", false},
       {abc("0 *REPORT01.spt"), K::malformed, "", false},  // 65 digits
       {std::string(kHexOfAbc, 63) + " *REPORT01.spt", K::malformed, "", false},
-      {"BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD *R", K::malformed, "",
-       false},
+      // Upper case, as sha256sum reads it too.
+      {"BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD *R", K::entry, "R", true},
+      {"Ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015aD *R", K::entry, "R", true},
       {"g" + std::string(kHexOfAbc + 1) + " *R", K::malformed, "", false},
       {" " + abc(" *R"), K::malformed, "", false},
       {"\\" + abc(" *a\\tb"), K::malformed, "", false},  // unknown escape
@@ -63,6 +64,15 @@ TEST(ParseListLine, ReadsWhatSha256sumWritesAndRefusesTheRest) {
       EXPECT_EQ(digest_to_hex(entry.digest), kHexOfAbc) << "line \"" << c.line << "\"";
     }
   }
+}
+
+// A name that ends in a backslash ends there: the byte after the line (here an 'n' that would
+// make an escape) is never read.
+TEST(ParseListLine, ReadsNothingPastTheEndOfAnEscapedName) {
+  const std::string longer = "\\" + abc(" *ab\\n");
+  ListEntry entry;
+  EXPECT_EQ(parse_list_line(std::string_view(longer).substr(0, longer.size() - 1), entry),
+            ListLineKind::malformed);
 }
 
 struct WriteCase {

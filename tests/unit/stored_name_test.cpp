@@ -79,6 +79,33 @@ TEST(PlainFileName, RefusesC1ControlsAndKeepsValidUtf8) {
   expect_plainness(cases);
 }
 
+// Bidirectional controls reorder what a terminal shows after them: "invoice<U+202E>fdp.exe"
+// shows as "invoiceexe.pdf". Their neighbours are letters and marks like any other.
+TEST(PlainFileName, RefusesBidirectionalControls) {
+  const PlainCase cases[] = {
+      {"invoice\xE2\x80\xAE"
+       "fdp.exe",
+       false, false},                   // U+202E
+      {"a\xE2\x80\xAA", false, false},  // U+202A
+      {"a\xE2\x80\xAD", false, false},  // U+202D
+      {"a\xE2\x81\xA6", false, false},  // U+2066
+      {"a\xE2\x81\xA9", false, false},  // U+2069
+      {"a\xE2\x80\x8E", false, false},  // U+200E
+      {"a\xE2\x80\x8F", false, false},  // U+200F
+      {"a\xD8\x9C", false, false},      // U+061C
+      {"a\xE2\x80\x8D", true, true},    // U+200D, a joiner
+      {"a\xE2\x80\xA9", true, true},    // U+2029, below U+202A
+      {"a\xE2\x80\xAF", true, true},    // U+202F, above U+202E
+      {"a\xE2\x81\xA5", true, true},    // U+2065, below U+2066
+      {"a\xE2\x81\xAA", true, true},    // U+206A, above U+2069
+      {"a\xD8\x9B", true, true},        // U+061B, an Arabic semicolon
+  };
+  expect_plainness(cases);
+  EXPECT_EQ(printable_name("invoice\xE2\x80\xAE"
+                           "fdp.exe"),
+            "invoice\\342\\200\\256fdp.exe");
+}
+
 TEST(PlainFileName, RefusesEveryWindowsDeviceNameOnlyUnderWindowsRules) {
   const PlainCase cases[] = {
       {"COM0", true, false},

@@ -39,6 +39,23 @@ int fd_of(intptr_t handle) {
   return static_cast<int>(handle);
 }
 
+// Why the last creation of a new file or the last rename failed.
+NameRefusal last_refusal = NameRefusal::other;
+
+NameRefusal refusal_of(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return NameRefusal::directory_refuses;
+    case EBUSY:
+    case EXDEV:
+      return NameRefusal::name_busy;
+    default:
+      return NameRefusal::other;
+  }
+}
+
 // Set when the last open of a file failed because the process or the system had no more
 // descriptors to give (EMFILE, ENFILE); cleared by every other outcome of an open.
 bool last_open_lacked_descriptors = false;
@@ -200,6 +217,17 @@ File File::create_new_for_writing(const std::string& path, bool& name_taken) {
   return File(fd);
 }
 
+File File::create_private_for_writing(const std::string& path, bool& name_taken) {
+  int fd;
+  do {
+    fd =
+        ::open(host_path(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  } while (fd < 0 && errno == EINTR);
+  name_taken = fd < 0 && errno == EEXIST;
+  last_refusal = fd < 0 ? refusal_of(errno) : NameRefusal::other;
+  return File(fd);
+}
+
 File File::standard_output() {
   // A descriptor of its own on the same open file: closing it leaves descriptor 1 open.
   const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
@@ -235,12 +263,52 @@ bool File::truncate() {
   return done == 0;
 }
 
-bool File::take_permissions_of(const File& other) {
+bool File::read_access(FileAccess& access) const {
   struct stat st;
-  // The read, write and execute bits only: a rewritten file never keeps set-user-ID or
-  // set-group-ID either.
-  return ::fstat(fd_of(other.handle_), &st) == 0 &&
-         ::fchmod(fd_of(handle_), st.st_mode & 0777) == 0;
+  if (::fstat(fd_of(handle_), &st) != 0) {
+    return false;
+  }
+  access = FileAccess{true, static_cast<uint32_t>(st.st_mode), static_cast<uint32_t>(st.st_uid),
+                      static_cast<uint32_t>(st.st_gid)};
+  return true;
+}
+
+bool File::give_access(const FileAccess& access) {
+  const int fd = fd_of(handle_);
+  mode_t mode;
+  if (access.known) {
+    // Owner and group only where the process may give them (root, or a group of the owner's);
+    // elsewhere the file stays the process's own. A change of owner clears the set-ID bits,
+    // so the bits are set after it.
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && (st.st_uid != access.owner || st.st_gid != access.group) &&
+        ::fchown(fd, static_cast<uid_t>(access.owner), static_cast<gid_t>(access.group)) != 0) {
+      (void)::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(access.group));
+    }
+    mode = static_cast<mode_t>(access.mode);
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = static_cast<mode_t>(0666 & ~mask);
+  }
+  // The read, write and execute bits only: set-user-ID, set-group-ID and sticky bits are never
+  // carried over to a rebuilt file.
+  int done;
+  do {
+    done = ::fchmod(fd, mode & 0777);
+  } while (done != 0 && errno == EINTR);
+  return done == 0;
+}
+
+bool File::flush_to_disk() {
+  int done;
+  do {
+    done = ::fsync(fd_of(handle_));
+  } while (done != 0 && errno == EINTR);
+  if (done != 0) {
+    failed_ = true;
+  }
+  return done == 0;
 }
 
 int64_t File::read(char* buffer, int64_t count) {
@@ -336,6 +404,16 @@ int64_t File::copy_to(File& target, int64_t count) {
   return copy.moved;
 }
 
+bool File::stamp(FileStamp& stamp) const {
+  struct stat st;
+  if (::fstat(fd_of(handle_), &st) != 0) {
+    return false;
+  }
+  stamp = FileStamp{static_cast<int64_t>(st.st_size), static_cast<int64_t>(st.st_mtim.tv_sec),
+                    static_cast<int64_t>(st.st_mtim.tv_nsec)};
+  return true;
+}
+
 bool File::identity(FileIdentity& id) const {
   if (const std::optional<FileIdentity> known = identity_at_open(fd_of(handle_))) {
     id = *known;
@@ -388,21 +466,63 @@ void end_by_removing(int signal_number) {
 
 }  // namespace
 
+// The signals that end the process by default and come from outside it: a run can hold them
+// back for a moment. (Those of a fault in the program itself, SIGSEGV and its kind, cannot be.)
+const std::vector<int>& signals_from_outside() {
+  static const std::vector<int> signals = {
+    SIGINT,
+    SIGHUP,
+    SIGTERM,
+    SIGQUIT,
+    SIGUSR1,
+    SIGUSR2,
+    SIGALRM,
+    SIGVTALRM,
+    SIGPROF,
+    SIGXCPU,
+#if defined(SIGPOLL)
+    SIGPOLL,
+#endif
+#if defined(SIGPWR)
+    SIGPWR,
+#endif
+  };
+  return signals;
+}
+
 void remove_if_interrupted(const std::string& path) {
   static bool installed = false;
   interrupted_file_named = 0;
+  if (!installed) {
+    for (int signal_number : signals_from_outside()) {
+      end_by_removing(signal_number);
+    }
+    for (int signal_number : {
+           SIGSYS, SIGTRAP,
+#if defined(SIGSTKFLT)
+               SIGSTKFLT,
+#endif
+               SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSEGV
+         }) {
+      end_by_removing(signal_number);
+    }
+    installed = true;
+  }
   const std::string host = host_path(path);
   if (host.empty() || host.size() >= sizeof(interrupted_file)) {
     return;
   }
   std::memcpy(interrupted_file, host.c_str(), host.size() + 1);
   interrupted_file_named = 1;
-  if (!installed) {
-    for (int signal_number : {SIGINT, SIGHUP, SIGTERM, SIGQUIT}) {
-      end_by_removing(signal_number);
-    }
-    installed = true;
+}
+
+void hold_signals_from_outside(bool hold) {
+  sigset_t set;
+  ::sigemptyset(&set);
+  for (int signal_number : signals_from_outside()) {
+    ::sigaddset(&set, signal_number);
   }
+  ::sigprocmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
 }
 
 bool prepare_process() {
@@ -478,7 +598,36 @@ std::string replacement_target(const std::string& path) {
 }
 
 bool rename_over(const std::string& from, const std::string& to) {
-  return ::rename(host_path(from).c_str(), host_path(to).c_str()) == 0;
+  const bool renamed = ::rename(host_path(from).c_str(), host_path(to).c_str()) == 0;
+  last_refusal = renamed ? NameRefusal::other : refusal_of(errno);
+  return renamed;
+}
+
+NameRefusal last_name_refusal() {
+  return last_refusal;
+}
+
+bool flush_directory_of(const std::string& path) {
+  const std::string host = host_path(path);
+  const size_t slash = host.rfind('/');
+  const std::string directory = slash == std::string::npos ? "."
+                                : slash == 0               ? "/"
+                                                           : host.substr(0, slash);
+  int fd;
+  do {
+    fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    return false;
+  }
+  int done;
+  do {
+    done = ::fsync(fd);
+  } while (done != 0 && errno == EINTR);
+  // Some file systems cannot flush a directory: they say so, and have nothing to write.
+  const bool flushed = done == 0 || errno == EINVAL || errno == EROFS;
+  ::close(fd);
+  return flushed;
 }
 
 bool remove_file(const std::string& path) {

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "host/platform.h"
+
 namespace {
 
 // Four buffers let the run read ahead of the thread by three while it hashes one.
@@ -16,10 +18,15 @@ struct Piece {
   char* buffer;
   size_t count;
   Sha256* sha;
+  Sha256* also;
+  size_t also_from;
 };
 
 void hash_piece(const Piece& piece) {
   piece.sha->add(piece.buffer, piece.count);
+  if (piece.also != nullptr && piece.also_from < piece.count) {
+    piece.also->add(piece.buffer + piece.also_from, piece.count - piece.also_from);
+  }
 }
 
 }  // namespace
@@ -42,12 +49,16 @@ BackgroundHasher::BackgroundHasher() : queue_(new Queue) {
     queue_->buffers_.emplace_back(new char[kBufferSize]);
     queue_->free_.push_back(queue_->buffers_.back().get());
   }
+  // The thread starts with the signals from outside held back, and keeps them so: they go to
+  // the run's thread, whose handler removes an unfinished file before the process ends.
+  platform::hold_signals_from_outside(true);
   try {
     Queue* queue = queue_.get();
     queue_->thread_ = std::thread([queue] { queue->work(); });
   } catch (const std::system_error&) {
     // No second thread: add() hashes at once.
   }
+  platform::hold_signals_from_outside(false);
 }
 
 BackgroundHasher::~BackgroundHasher() {
@@ -72,9 +83,10 @@ char* BackgroundHasher::free_buffer() {
   return buffer;
 }
 
-void BackgroundHasher::add(char* buffer, size_t count, Sha256* sha) {
+void BackgroundHasher::add(char* buffer, size_t count, Sha256* sha, Sha256* also,
+                           size_t also_from) {
   Queue& q = *queue_;
-  const Piece piece{buffer, count, sha};
+  const Piece piece{buffer, count, sha, also, also_from};
   if (!q.thread_.joinable()) {
     hash_piece(piece);
     std::lock_guard<std::mutex> lock(q.mutex_);

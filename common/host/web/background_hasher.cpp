@@ -14,8 +14,12 @@ char* BackgroundHasher::free_buffer() {
   return queue_->buffer.get();
 }
 
-void BackgroundHasher::add(char* buffer, size_t count, Sha256* sha) {
+void BackgroundHasher::add(char* buffer, size_t count, Sha256* sha, Sha256* also,
+                           size_t also_from) {
   sha->add(buffer, count);
+  if (also != nullptr && also_from < count) {
+    also->add(buffer + also_from, count - also_from);
+  }
 }
 
 void BackgroundHasher::wait() {}

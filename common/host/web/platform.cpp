@@ -107,6 +107,10 @@ File File::create_new_for_writing(const std::string& path, bool& name_taken) {
   return File(handle_of(answer));
 }
 
+File File::create_private_for_writing(const std::string& path, bool& name_taken) {
+  return create_new_for_writing(path, name_taken);
+}
+
 File File::open_for_rewriting(const std::string& path) {
   return File(handle_of(open_on_host(path, host_open_for_rewriting)));
 }
@@ -130,7 +134,17 @@ bool File::truncate() {
 }
 
 // The page's files have no permission bits.
-bool File::take_permissions_of(const File&) {
+bool File::read_access(FileAccess& access) const {
+  access = FileAccess{true, 0, 0, 0};
+  return true;
+}
+
+// The page's files belong to the page: no one else reads them, and there is no disk to flush.
+bool File::give_access(const FileAccess&) {
+  return true;
+}
+
+bool File::flush_to_disk() {
   return true;
 }
 
@@ -169,6 +183,15 @@ int64_t File::copy_to(File& target, int64_t count) {
   const double moved =
       host_copy(file_of(handle_), file_of(target.handle_), static_cast<double>(count));
   return moved < 0 ? 0 : static_cast<int64_t>(moved);
+}
+
+// A file the page was given does not change under it; its size is all there is to compare.
+bool File::stamp(FileStamp& stamp) const {
+  if (!is_open()) {
+    return false;
+  }
+  stamp = FileStamp{static_cast<int64_t>(host_size(file_of(handle_))), 0, 0};
+  return true;
 }
 
 bool File::identity(FileIdentity& id) const {
@@ -215,6 +238,16 @@ std::string replacement_target(const std::string& path) {
 bool rename_over(const std::string& from, const std::string& to) {
   return host_rename(from.data(), static_cast<int32_t>(from.size()), to.data(),
                      static_cast<int32_t>(to.size())) == 1;
+}
+
+void hold_signals_from_outside(bool) {}
+
+NameRefusal last_name_refusal() {
+  return NameRefusal::other;
+}
+
+bool flush_directory_of(const std::string&) {
+  return true;
 }
 
 bool remove_file(const std::string& path) {

@@ -137,6 +137,15 @@ File File::create_new_for_writing(const std::string& path, bool& name_taken) {
   return File(to_handle(handle));
 }
 
+File File::create_private_for_writing(const std::string& path, bool& name_taken) {
+  // No other process may open the file while it is being written (no sharing): the access list
+  // comes from the directory, and the file is not shared until it is closed.
+  HANDLE handle = CreateFileW(system_path(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  name_taken = handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS;
+  return File(to_handle(handle));
+}
+
 File File::standard_output() {
   // A handle of its own on the same file: closing it leaves standard output open.
   HANDLE own = INVALID_HANDLE_VALUE;
@@ -173,11 +182,24 @@ bool File::truncate() {
          SetEndOfFile(handle_of(handle_));
 }
 
-bool File::take_permissions_of(const File& other) {
+bool File::read_access(FileAccess& access) const {
+  access = FileAccess{true, 0, 0, 0};
+  return true;
+}
+
+bool File::give_access(const FileAccess& access) {
   // A file opened for writing is not read-only, and Windows keeps no other permission bits in
   // the file itself: the new file's access list comes from its directory, as the old one's did.
-  (void)other;
+  (void)access;
   return true;
+}
+
+bool File::flush_to_disk() {
+  if (FlushFileBuffers(handle_of(handle_))) {
+    return true;
+  }
+  failed_ = true;
+  return false;
 }
 
 int64_t File::read(char* buffer, int64_t count) {
@@ -242,6 +264,19 @@ int64_t File::copy_to(File& target, int64_t count) {
   return 0;
 }
 
+bool File::stamp(FileStamp& stamp) const {
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!GetFileInformationByHandle(handle_of(handle_), &information)) {
+    return false;
+  }
+  const uint64_t written = (uint64_t{information.ftLastWriteTime.dwHighDateTime} << 32) |
+                           information.ftLastWriteTime.dwLowDateTime;
+  stamp = FileStamp{
+      static_cast<int64_t>((uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow),
+      static_cast<int64_t>(written / 10000000), static_cast<int64_t>(written % 10000000)};
+  return true;
+}
+
 bool File::identity(FileIdentity& id) const {
   return identity_of_handle(handle_of(handle_), id);
 }
@@ -298,6 +333,20 @@ std::string replacement_target(const std::string& path) {
 bool rename_over(const std::string& from, const std::string& to) {
   return MoveFileExW(system_path(from).c_str(), system_path(to).c_str(),
                      MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+// Windows tells no more than that the file could not be made or moved.
+void hold_signals_from_outside(bool) {}
+
+NameRefusal last_name_refusal() {
+  return NameRefusal::other;
+}
+
+bool flush_directory_of(const std::string& path) {
+  // MoveFileEx with MOVEFILE_REPLACE_EXISTING is written through by NTFS's journal; there is no
+  // directory to open and flush.
+  (void)path;
+  return true;
 }
 
 bool remove_file(const std::string& path) {
