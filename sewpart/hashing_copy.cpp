@@ -1,11 +1,15 @@
 #include "hashing_copy.h"
 
+#include <utility>
+
 #include "run/hashed_transfer.h"
 
 TransferResult HashingCopy::copy_part(platform::File& part, int64_t header_length,
                                       int64_t part_size, platform::File* output) {
-  parts_.emplace_back(new PartDigest);
-  Sha256& part_sha = parts_.back()->sha;
+  if (last_part_) {
+    finish_last_part();
+  }
+  last_part_.reset(new Sha256);
   TransferResult result;
   if (!part.seek(0)) {
     result.read_failed = true;
@@ -13,33 +17,34 @@ TransferResult HashingCopy::copy_part(platform::File& part, int64_t header_lengt
   }
   part.advise_sequential_read();
   return hashed_transfer(part, output, part_size, header_length,
-                         {hasher_.get(), &part_sha, &rebuilt_});
+                         {hasher_.get(), last_part_.get(), &rebuilt_});
 }
 
-bool HashingCopy::finished_digest(PartDigest& part) {
-  if (!part.finished) {
-    part.finished = true;
-    part.computed = part.sha.finish(part.digest);
-  }
-  return part.computed;
+bool HashingCopy::finish_last_part() {
+  hasher_->wait();
+  Digest digest{};
+  const bool computed = last_part_->finish(digest);
+  computed_ = computed_ && computed;
+  digests_.push_back(digest);
+  last_part_.reset();
+  return computed;
 }
 
 bool HashingCopy::last_part_digest(Digest& digest) {
-  hasher_->wait();
-  if (parts_.empty() || !finished_digest(*parts_.back())) {
+  if (!last_part_ || !finish_last_part()) {
     return false;
   }
-  digest = parts_.back()->digest;
+  digest = digests_.back();
   return true;
 }
 
 bool HashingCopy::finish(std::vector<Digest>& parts, Digest& rebuilt) {
-  hasher_->wait();
-  bool computed = rebuilt_.finish(rebuilt);
-  parts.clear();
-  for (const std::unique_ptr<PartDigest>& part : parts_) {
-    computed = finished_digest(*part) && computed;
-    parts.push_back(part->digest);
+  if (last_part_) {
+    finish_last_part();
   }
+  hasher_->wait();
+  const bool computed = rebuilt_.finish(rebuilt) && computed_;
+  parts = std::move(digests_);
+  digests_.clear();
   return computed;
 }

@@ -16,7 +16,10 @@
 
 class HashingCopy {
  public:
-  HashingCopy() : hasher_(new BackgroundHasher) {}
+  // For a set of `part_count` parts.
+  explicit HashingCopy(int part_count) : hasher_(new BackgroundHasher) {
+    digests_.reserve(static_cast<size_t>(part_count));
+  }
 
   // Reads `part` from its start, `part_size` bytes in all, and writes what follows its header
   // (the first `header_length` bytes) to `output` at its position; with `output` null nothing is
@@ -33,16 +36,15 @@ class HashingCopy {
   bool finish(std::vector<Digest>& parts, Digest& rebuilt);
 
  private:
-  struct PartDigest {
-    Sha256 sha;
-    bool finished = false;
-    bool computed = false;
-    Digest digest{};
-  };
-  // The part's digest, finished once the hashing is done.
-  static bool finished_digest(PartDigest& part);
+  // Waits for the hashing of the part copied last and adds its digest to the parts' digests.
+  // False when the cryptographic library failed for it.
+  bool finish_last_part();
 
-  std::vector<std::unique_ptr<PartDigest>> parts_;
+  // The digests of the parts whose hashing is finished, in order; a set of 32767 parts keeps
+  // 32 bytes a part, not the state of a checksum.
+  std::vector<Digest> digests_;
+  bool computed_ = true;               // false once the cryptographic library failed for a part
+  std::unique_ptr<Sha256> last_part_;  // the part copied last, until its digest is finished
   Sha256 rebuilt_;
   // Last, so that it is destroyed first: it finishes what it holds of the digests above.
   std::unique_ptr<BackgroundHasher> hasher_;

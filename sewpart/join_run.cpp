@@ -435,15 +435,13 @@ PartVerdict report_part(JoinRun& run, int16_t number, OpenPart& part) {
   return verdict;
 }
 
-// The paths and list names of the first `count` parts, which were read and are closed.
-std::vector<PartToCheck> parts_read(const JoinRun& run, size_t count) {
-  std::vector<PartToCheck> parts;
-  parts.reserve(count);
-  for (size_t index = 0; index < count; ++index) {
-    const int16_t number = static_cast<int16_t>(index + 1);
-    parts.push_back({nullptr, shown_part_path(run, number), part_file_name(run.set.name, number)});
-  }
-  return parts;
+// The parts read so far, closed by now, by their place in the set: their paths and list names.
+PartAt parts_read(const JoinRun& run) {
+  return [&run](size_t index) {
+    const int number = static_cast<int>(index) + 1;
+    return PartToCheck{nullptr, shown_part_path(run, number),
+                       part_file_name(run.set.name, static_cast<int16_t>(number))};
+  };
 }
 
 // The digests of the parts read and of their data end to end, once the hashing is done. Prints
@@ -474,13 +472,13 @@ bool report_rebuilt_file(JoinRun& run, size_t parts_before_list) {
   if (!run.checksums.found) {
     return true;
   }
-  const std::vector<PartToCheck> parts = parts_read(run, written.parts.size());
+  const PartAt part_at = parts_read(run);
   bool every_part_matches = true;
-  for (size_t index = 0; index < parts.size(); ++index) {
-    const PartVerdict verdict =
-        verdict_for_digest(run.checksums, parts[index].name, written.parts[index]);
+  for (size_t index = 0; index < written.parts.size(); ++index) {
+    const PartToCheck part = part_at(index);
+    const PartVerdict verdict = verdict_for_digest(run.checksums, part.name, written.parts[index]);
     if (index < parts_before_list) {
-      print_part_refusal(run.checksums, parts[index], verdict);
+      print_part_refusal(run.checksums, part, verdict);
     }
     every_part_matches = every_part_matches && verdict == PartVerdict::matches;
   }
@@ -488,7 +486,7 @@ bool report_rebuilt_file(JoinRun& run, size_t parts_before_list) {
                                                   written.rebuilt) == PartVerdict::matches;
   print_out("    Rebuilt file %s%s\n", printable_name(run.set.first_header.name_field).c_str(),
             rebuilt_matches ? ", checksum matches" : "");
-  if (!some_part_matches_list(run.checksums, set_for_list(run), parts, written.parts)) {
+  if (!some_part_matches_list(run.checksums, set_for_list(run), part_at, written.parts)) {
     return false;
   }
   if (every_part_matches && !rebuilt_matches) {
@@ -505,7 +503,7 @@ int run_information(JoinRun& run) {
   print_out("\n");
   print_checksum_list_line(run.checksums);
   if (run.checksums.found || run.settings.interactive) {
-    run.hashing.reset(new HashingCopy);
+    run.hashing.reset(new HashingCopy(run.set.first_header.part_count));
   }
   bool list_seen = run.checksums.found;
   size_t parts_before_list = 0;
@@ -611,8 +609,8 @@ bool written_data_match_list(JoinRun& run) {
   if (!run.checksums.found) {
     return true;
   }
-  if (!written_set_matches(run.checksums, set_for_list(run), parts_read(run, written.parts.size()),
-                           written.parts, written.rebuilt)) {
+  if (!written_set_matches(run.checksums, set_for_list(run), parts_read(run), written.parts,
+                           written.rebuilt)) {
     return false;
   }
   print_progress(run.progress,
@@ -815,7 +813,7 @@ int run_rebuild(JoinRun& run) {
     return kJoinFailedStatus;
   }
   if (run.checksums.found || run.settings.interactive) {
-    run.hashing.reset(new HashingCopy);
+    run.hashing.reset(new HashingCopy(run.set.first_header.part_count));
   }
   for (int count = 1; count <= run.set.first_header.part_count; ++count) {
     if (!join_part(run, static_cast<int16_t>(count))) {

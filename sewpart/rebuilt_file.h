@@ -58,7 +58,7 @@ class RebuiltFile {
 
   std::string target_;  // where the output name leads: the name, or where its link points
   bool direct_ = false;
-  platform::File standing_;  // what stood at the output name, open for writing
+  platform::File standing_;               // what stood at the output name, open for writing
   platform::FileAccess replaced_access_;  // known when a regular file stands there
   bool identity_known_ = false;
   platform::FileIdentity identity_;

@@ -247,10 +247,10 @@ bool names_a_part(const PartSetName& set, const std::string& name) {
   return false;
 }
 
-bool any_part_matches(const SetChecksums& checksums, const std::vector<PartToCheck>& parts,
+bool any_part_matches(const SetChecksums& checksums, const PartAt& part_at,
                       const std::vector<Digest>& part_digests) {
-  for (size_t index = 0; index < parts.size(); ++index) {
-    if (verdict_for_digest(checksums, parts[index].name, part_digests[index]) ==
+  for (size_t index = 0; index < part_digests.size(); ++index) {
+    if (verdict_for_digest(checksums, part_at(index).name, part_digests[index]) ==
         PartVerdict::matches) {
       return true;
     }
@@ -281,9 +281,8 @@ bool list_is_of_this_set(const SetChecksums& checksums, const SetForList& set) {
 }
 
 bool some_part_matches_list(const SetChecksums& checksums, const SetForList& set,
-                            const std::vector<PartToCheck>& parts,
-                            const std::vector<Digest>& part_digests) {
-  if (parts.size() < 2 || any_part_matches(checksums, parts, part_digests)) {
+                            const PartAt& part_at, const std::vector<Digest>& part_digests) {
+  if (part_digests.size() < 2 || any_part_matches(checksums, part_at, part_digests)) {
     return true;
   }
   print_err(
@@ -294,16 +293,16 @@ bool some_part_matches_list(const SetChecksums& checksums, const SetForList& set
 }
 
 bool written_set_matches(const SetChecksums& checksums, const SetForList& set,
-                         const std::vector<PartToCheck>& parts,
-                         const std::vector<Digest>& part_digests, const Digest& rebuilt) {
-  if (!some_part_matches_list(checksums, set, parts, part_digests)) {
+                         const PartAt& part_at, const std::vector<Digest>& part_digests,
+                         const Digest& rebuilt) {
+  if (!some_part_matches_list(checksums, set, part_at, part_digests)) {
     return false;
   }
   bool every_part_matches = true;
-  for (size_t index = 0; index < parts.size(); ++index) {
-    const PartVerdict verdict =
-        verdict_for_digest(checksums, parts[index].name, part_digests[index]);
-    print_part_refusal(checksums, parts[index], verdict);
+  for (size_t index = 0; index < part_digests.size(); ++index) {
+    const PartToCheck part = part_at(index);
+    const PartVerdict verdict = verdict_for_digest(checksums, part.name, part_digests[index]);
+    print_part_refusal(checksums, part, verdict);
     every_part_matches = every_part_matches && verdict == PartVerdict::matches;
   }
   return every_part_matches && rebuilt_file_matches(checksums, set, rebuilt);

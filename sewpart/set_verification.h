@@ -3,6 +3,8 @@
 // not the set's own is told from a damaged part.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -71,20 +73,24 @@ struct SetForList {
 // list has no line for that file, or rebuilds another file.
 bool list_is_of_this_set(const SetChecksums& checksums, const SetForList& set);
 
+// The part at a place in the set's order (0 for part 01), as the list names it and as it is
+// printed: composed when asked for, so that no table of 32767 names is kept.
+using PartAt = std::function<PartToCheck(size_t index)>;
+
 // Judges the parts and the rebuilt file by the digests of the bytes that were written (or
-// read, for a report): `parts` and `part_digests` in the set's order, `rebuilt` the digest of
+// read, for a report): the parts by `part_at` and `part_digests` in the set's order, one for
+// each digest, `rebuilt` the digest of
 // the data of every part end to end. A list that no part of a set of two or more matches is
 // from another split, and is refused as such; otherwise every part that does not match is
 // refused, and then the rebuilt file. Prints every refusal and returns false.
 bool written_set_matches(const SetChecksums& checksums, const SetForList& set,
-                         const std::vector<PartToCheck>& parts,
-                         const std::vector<Digest>& part_digests, const Digest& rebuilt);
+                         const PartAt& part_at, const std::vector<Digest>& part_digests,
+                         const Digest& rebuilt);
 
 // A list that no part of a set of two or more matches is from another split. Prints that and
 // returns false for such a list.
 bool some_part_matches_list(const SetChecksums& checksums, const SetForList& set,
-                            const std::vector<PartToCheck>& parts,
-                            const std::vector<Digest>& part_digests);
+                            const PartAt& part_at, const std::vector<Digest>& part_digests);
 
 // Judges the rebuilt file alone by its digest. Prints the refusal and returns false.
 bool rebuilt_file_matches(const SetChecksums& checksums, const SetForList& set,

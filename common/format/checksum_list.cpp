@@ -85,6 +85,9 @@ ChecksumListReading read_checksum_list(std::string_view text, ListEntries& entri
   if (text.empty() || text.back() != '\n') {
     return ChecksumListReading::damaged;
   }
+  // A line is at most an entry: room for them all at once, so that the entries of a long list
+  // are not moved while it is read.
+  sorted.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')));
   for (size_t start = first_end + 1; start < text.size();) {
     const size_t end = text.find('\n', start);
     ListEntry entry;
