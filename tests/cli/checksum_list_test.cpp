@@ -503,15 +503,23 @@ TEST_F(ChecksumList, InteractiveJoinFindsTheListBesideALaterPart) {
       << sound.out;
   EXPECT_TRUE(read_file("LETTER.DOC") == letter_);
 
-  // Part 01, copied before the list was found, is judged all the same.
-  write_file("a/LETTER01.spt", with_byte_flipped(read_file("a/LETTER01.spt"), 100));
+  // Parts 01 and 02, copied before the list was found, are judged all the same; each refusal
+  // names the part in the directory it was read from.
   remove_tree(path("LETTER.DOC"));
-  RunResult damaged = sewpart({"-interactive", "a\\LETTER01.spt"}, join_answers);
+  for (const char* part : {"a/LETTER01.spt", "a/LETTER02.spt", "b/LETTER03.spt"}) {
+    const std::string sound_part = read_file(part);
+    write_file(part, with_byte_flipped(sound_part, 100));
+    RunResult damaged = sewpart({"-interactive", "a\\LETTER01.spt"}, join_answers);
+    write_file(part, sound_part);
 
-  EXPECT_EQ(damaged.status, 1);
-  EXPECT_EQ(damaged.err, console("Fatal error, part a\\LETTER01.spt does not match its checksum "
-                                 "in b\\LETTER.sha256; copy that part again from the set.\n"));
-  EXPECT_EQ(files(), (std::vector<std::string>{"a/", "b/"}));
+    std::string shown = part;
+    shown[1] = '\\';
+    EXPECT_EQ(damaged.status, 1) << part;
+    EXPECT_EQ(damaged.err, console("Fatal error, part " + shown +
+                                   " does not match its checksum in b\\LETTER.sha256; copy that "
+                                   "part again from the set.\n"));
+    EXPECT_EQ(files(), (std::vector<std::string>{"a/", "b/"})) << part;
+  }
 }
 
 TEST_F(ChecksumList, ASourceUnderTheListsNameIsRefusedBeforeAnyPart) {
@@ -642,8 +650,8 @@ TEST_F(ChecksumList, AListOfTheLongestLengthIsRead) {
   const size_t first_line_end = list.find('\n') + 1;
   for (size_t length : {kLongestList, kLongestList + 1}) {
     const std::string padding = "#" + std::string(length - list.size() - 2, 'x') + "\n";
-    write_file("LETTER.sha256", list.substr(0, first_line_end) + padding +
-                                    list.substr(first_line_end));
+    write_file("LETTER.sha256",
+               list.substr(0, first_line_end) + padding + list.substr(first_line_end));
     ASSERT_EQ(read_file("LETTER.sha256").size(), length);
 
     RunResult r = sewpart({"-info", "LETTER01.spt"});
@@ -670,11 +678,11 @@ TEST_F(ChecksumList, ASplitRemovesTheListOfAnEarlierSetOfItsName) {
   RunResult r = cutpart({"LETTER.DOC"});
 
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_EQ(r.out, console(split_head(12288) +
-                           "Removed LETTER.sha256, the checksum list of an earlier split of this "
-                           "name.\n" +
-                           writing("LETTER01.spt") + writing("LETTER02.spt") +
-                           writing("LETTER03.spt")));
+  EXPECT_EQ(r.out,
+            console(split_head(12288) +
+                    "Removed LETTER.sha256, the checksum list of an earlier split of this "
+                    "name.\n" +
+                    writing("LETTER01.spt") + writing("LETTER02.spt") + writing("LETTER03.spt")));
   EXPECT_FALSE(exists("LETTER.sha256"));
   ASSERT_EQ(unlink(path("LETTER.DOC").c_str()), 0);
   RunResult join = sewpart({"LETTER01.spt"});
@@ -701,8 +709,9 @@ TEST_F(ChecksumList, AnInteractiveSplitRemovesAnEarlierListOnAnyOfItsDisks) {
   RunResult r = cutpart({"-interactive", "-checksum", "LETTER.DOC"}, answers);
 
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_EQ(occurrences(r.out, "Removed a\\LETTER.sha256, the checksum list of an earlier split "
-                               "of this name.\n"),
+  EXPECT_EQ(occurrences(r.out,
+                        "Removed a\\LETTER.sha256, the checksum list of an earlier split "
+                        "of this name.\n"),
             1u)
       << r.out;
   EXPECT_EQ(files("a"), (std::vector<std::string>{"LETTER01.spt", "LETTER02.spt"}));
