@@ -496,10 +496,10 @@ TEST_F(ChecksumList, InteractiveJoinFindsTheListBesideALaterPart) {
   RunResult sound = sewpart({"-interactive", "a\\LETTER01.spt"}, join_answers);
 
   EXPECT_EQ(sound.status, 0) << sound.err;
-  EXPECT_EQ(occurrences(sound.out,
-                        "Checked against the checksum list b\\LETTER.sha256: every "
-                        "part and the rebuilt file match.\n"),
-            1u)
+  EXPECT_EQ(
+      occurrences(sound.out, console("Checked against the checksum list b\\LETTER.sha256: every "
+                                     "part and the rebuilt file match.\n")),
+      1u)
       << sound.out;
   EXPECT_TRUE(read_file("LETTER.DOC") == letter_);
 
@@ -636,8 +636,8 @@ TEST_F(ChecksumList, AListOfTheLongestLengthIsRead) {
   const size_t first_line_end = list.find('\n') + 1;
   for (size_t length : {size_t{65536}, size_t{65537}}) {
     const std::string padding = "#" + std::string(length - list.size() - 2, 'x') + "\n";
-    write_file("LETTER.sha256", list.substr(0, first_line_end) + padding +
-                                    list.substr(first_line_end));
+    write_file("LETTER.sha256",
+               list.substr(0, first_line_end) + padding + list.substr(first_line_end));
     ASSERT_EQ(read_file("LETTER.sha256").size(), length);
 
     RunResult r = sewpart({"-info", "LETTER01.spt"});
@@ -664,11 +664,11 @@ TEST_F(ChecksumList, ASplitRemovesTheListOfAnEarlierSetOfItsName) {
   RunResult r = cutpart({"LETTER.DOC"});
 
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_EQ(r.out, console(split_head(12288) +
-                           "Removed LETTER.sha256, the checksum list of an earlier split of this "
-                           "name.\n" +
-                           writing("LETTER01.spt") + writing("LETTER02.spt") +
-                           writing("LETTER03.spt")));
+  EXPECT_EQ(r.out,
+            console(split_head(12288) +
+                    "Removed LETTER.sha256, the checksum list of an earlier split of this "
+                    "name.\n" +
+                    writing("LETTER01.spt") + writing("LETTER02.spt") + writing("LETTER03.spt")));
   EXPECT_FALSE(exists("LETTER.sha256"));
   ASSERT_EQ(unlink(path("LETTER.DOC").c_str()), 0);
   RunResult join = sewpart({"LETTER01.spt"});
@@ -695,8 +695,8 @@ TEST_F(ChecksumList, AnInteractiveSplitRemovesAnEarlierListOnAnyOfItsDisks) {
   RunResult r = cutpart({"-interactive", "-checksum", "LETTER.DOC"}, answers);
 
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_EQ(occurrences(r.out, "Removed a\\LETTER.sha256, the checksum list of an earlier split "
-                               "of this name.\n"),
+  EXPECT_EQ(occurrences(r.out, console("Removed a\\LETTER.sha256, the checksum list of an "
+                                       "earlier split of this name.\n")),
             1u)
       << r.out;
   EXPECT_EQ(files("a"), (std::vector<std::string>{"LETTER01.spt", "LETTER02.spt"}));
