@@ -496,10 +496,10 @@ TEST_F(ChecksumList, InteractiveJoinFindsTheListBesideALaterPart) {
   RunResult sound = sewpart({"-interactive", "a\\LETTER01.spt"}, join_answers);
 
   EXPECT_EQ(sound.status, 0) << sound.err;
-  EXPECT_EQ(occurrences(sound.out,
-                        "Checked against the checksum list b\\LETTER.sha256: every "
-                        "part and the rebuilt file match.\n"),
-            1u)
+  EXPECT_EQ(
+      occurrences(sound.out, console("Checked against the checksum list b\\LETTER.sha256: every "
+                                     "part and the rebuilt file match.\n")),
+      1u)
       << sound.out;
   EXPECT_TRUE(read_file("LETTER.DOC") == letter_);
 
@@ -709,9 +709,8 @@ TEST_F(ChecksumList, AnInteractiveSplitRemovesAnEarlierListOnAnyOfItsDisks) {
   RunResult r = cutpart({"-interactive", "-checksum", "LETTER.DOC"}, answers);
 
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_EQ(occurrences(r.out,
-                        "Removed a\\LETTER.sha256, the checksum list of an earlier split "
-                        "of this name.\n"),
+  EXPECT_EQ(occurrences(r.out, console("Removed a\\LETTER.sha256, the checksum list of an "
+                                       "earlier split of this name.\n")),
             1u)
       << r.out;
   EXPECT_EQ(files("a"), (std::vector<std::string>{"LETTER01.spt", "LETTER02.spt"}));

@@ -296,9 +296,12 @@ TEST_F(JoinSafety, AStandardOutputThatIsAPartIsRefused) {
   SKIP_UNLESS_POSIX_HOST();
   write_letter_set();
 
-  RunResult r = run_command({"/bin/sh", "-c", "exec \"$0\" \"$@\" 1<>LETTER02.spt",
-                             sewpart_program(), "-filename", "/dev/stdout", "LETTER01.spt"},
-                            dir_);
+  std::vector<std::string> command = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 1<>LETTER02.spt"};
+  for (const std::string& word :
+       launch_command(sewpart_program(), {"-filename", "/dev/stdout", "LETTER01.spt"})) {
+    command.push_back(word);
+  }
+  RunResult r = run_command(command, dir_);
 
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, std::string(kUsingBuffer) +

@@ -10,12 +10,16 @@
 
 namespace {
 
-bool is_lower_hex(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+bool is_hex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-// A line that is read: an entry names something, its digest is the line's digits, and written
-// again it reads back as the same entry.
+char lower_case(char c) {
+  return (c >= 'A' && c <= 'F') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// A line that is read: an entry names something, its digest is the line's digits (in either
+// case, as sha256sum reads them), and written again it reads back as the same entry.
 void check_reading(std::string_view line) {
   ListEntry entry;
   const ListLineKind kind = parse_list_line(line, entry);
@@ -26,10 +30,12 @@ void check_reading(std::string_view line) {
   FUZZ_CHECK(!entry.name.empty());
   const std::string_view fields = line.substr(line[0] == '\\' ? 1 : 0);
   FUZZ_CHECK(fields.size() > kDigestHexLength + 2);
+  std::string digits;
   for (size_t i = 0; i < kDigestHexLength; ++i) {
-    FUZZ_CHECK(is_lower_hex(fields[i]));
+    FUZZ_CHECK(is_hex(fields[i]));
+    digits += lower_case(fields[i]);
   }
-  FUZZ_CHECK(digest_to_hex(entry.digest) == fields.substr(0, kDigestHexLength));
+  FUZZ_CHECK(digest_to_hex(entry.digest) == digits);
   FUZZ_CHECK(entry.binary == (fields[kDigestHexLength + 1] == '*'));
 
   const std::string again = write_list_line(entry.digest, entry.name);
