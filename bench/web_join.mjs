@@ -90,7 +90,7 @@ async function benchSaveAs(parts, size) {
   await page.evaluate(async () => {
     const root = await navigator.storage.getDirectory();
     const handle = await root.getFileHandle("SAVED.BIN", { create: true });
-    PartsetJoiner.pickSaveTarget = async () => handle;
+    window.showSaveFilePicker = async () => handle;
   });
   await sleep(1000);
   const memory = memorySampler(browser.browser.process().pid);

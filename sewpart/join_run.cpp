@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "exit_status.h"
 #include "format/part_header.h"
 #include "format/part_names.h"
 #include "format/stored_name.h"
@@ -409,7 +408,7 @@ bool report_rebuilt_file(JoinRun& run, size_t parts_before_list) {
   return every_part_matches && rebuilt_matches;
 }
 
-int run_information(JoinRun& run) {
+RunOutcome run_information(JoinRun& run) {
   const PartSet& set = run.set;
   print_out("%s", kJoinBanner);
   print_out("Information :\n\n");
@@ -425,7 +424,7 @@ int run_information(JoinRun& run) {
   int64_t data_total = 0;
   for (int16_t number = 1; number <= set.first_header.part_count; ++number) {
     if (number >= 2 && !open_part(run, number)) {
-      return kJoinFailedStatus;
+      return RunOutcome::refused;
     }
     if (!list_seen && run.checksums.found) {
       list_seen = true;
@@ -435,7 +434,7 @@ int run_information(JoinRun& run) {
     const PartVerdict verdict = report_part(run, number, part);
     if (verdict == PartVerdict::read_failed || verdict == PartVerdict::library_failed ||
         !part_has_the_size_of_its_set(set, number, part)) {
-      return kJoinFailedStatus;
+      return RunOutcome::refused;
     }
     every_part_matches = every_part_matches && verdict == PartVerdict::matches;
     data_total += part.data_size();
@@ -449,9 +448,9 @@ int run_information(JoinRun& run) {
   if (!standard_output_was_written()) {
     print_err(
         "Fatal error while writing standard output; the report could not be shown in full.\n");
-    return kJoinFailedStatus;
+    return RunOutcome::refused;
   }
-  return every_part_matches ? kJoinDoneStatus : kJoinFailedStatus;
+  return every_part_matches ? RunOutcome::done : RunOutcome::refused;
 }
 
 // Opens and checks parts 02 to the last before the output file is touched, so that a set with
@@ -685,34 +684,34 @@ void print_finish_failed(const JoinRun& run) {
       run.set.shown_output_filename.c_str());
 }
 
-int run_rebuild(JoinRun& run) {
+RunOutcome run_rebuild(JoinRun& run) {
   run.progress = platform::names_standard_output(run.set.output_filename)
                      ? platform::ConsoleStream::error
                      : platform::ConsoleStream::output;
   run.buffer = allocate_transfer_buffer(run.progress);
   if (!run.buffer || !open_set_and_check_output(run) || !start_output(run)) {
-    return kJoinFailedStatus;
+    return RunOutcome::refused;
   }
   if (run.checksums.found || run.settings.interactive) {
     run.hashing.reset(new HashingCopy);
   }
   for (int16_t number = 1; number <= run.set.first_header.part_count; ++number) {
     if (!join_part(run, number)) {
-      return kJoinFailedStatus;
+      return RunOutcome::refused;
     }
   }
   if (!written_data_match_list(run)) {
     run.output.abandon();
-    return kJoinFailedStatus;
+    return RunOutcome::refused;
   }
   if (!run.output.finish()) {
     print_finish_failed(run);
-    return kJoinFailedStatus;
+    return RunOutcome::refused;
   }
   run.buffer.reset();
   print_err("%lld bytes written to file %s\n", static_cast<long long>(run.bytes_written),
             run.set.shown_output_filename.c_str());
-  return kJoinDoneStatus;
+  return RunOutcome::done;
 }
 
 // The output name stored in part 01 is outside input: it must name a plain file in the current
@@ -753,7 +752,7 @@ void name_output_file(const JoinSettings& settings, PartSet& set) {
 
 }  // namespace
 
-int run_join(const JoinSettings& settings) {
+RunOutcome run_join(const JoinSettings& settings) {
   JoinRun run(settings);
   const FirstPartPath first_path = decompose_first_part_path(settings.first_part_path);
   run.set.name = first_path.set;
@@ -761,18 +760,18 @@ int run_join(const JoinSettings& settings) {
 
   if (!open_first_part(run) || !part_count_is_possible(run.set, settings.first_part_path) ||
       !first_part_has_a_part_size(run.set, settings.first_part_path)) {
-    return kJoinFailedStatus;
+    return RunOutcome::refused;
   }
   run.parts.front().shown_name = part_path(run.part_directory, run.set.name, 1);
   if (!look_for_checksum_list(run)) {
-    return kJoinFailedStatus;
+    return RunOutcome::refused;
   }
   name_output_file(settings, run.set);
   if (settings.information) {
     return run_information(run);
   }
   if (!stored_output_name_is_safe(settings, run.set)) {
-    return kJoinFailedStatus;
+    return RunOutcome::refused;
   }
   return run_rebuild(run);
 }

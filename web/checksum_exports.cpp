@@ -6,16 +6,13 @@
 #include <cstring>
 #include <string>
 
+#include "export_answers.h"
 #include "format/part_names.h"
 #include "host/sha256.h"
 #include "set_verification.h"
 #include "web_export.h"
 
 namespace {
-
-// What web_check_part tells the page beyond a part's verdict.
-constexpr int32_t kNoList = -1;       // no list stands beside part 01
-constexpr int32_t kListRefused = -2;  // the list cannot be used: the refusal is printed
 
 int32_t verdict_number(PartVerdict verdict) {
   return static_cast<int32_t>(verdict);
@@ -26,7 +23,7 @@ int32_t verdict_number(PartVerdict verdict) {
 // Checks the part `part_name` of the set whose part 01 is `first_part`, whose SHA-256 digest the
 // page computed (32 bytes at `digest`), against the set's list. Prints the joiner's refusal of
 // a part that does not match. Returns the verdict (0 matches, 1 not listed, 2 differs), or
-// kNoList, or kListRefused.
+// kNoChecksumList, or kChecksumListRefused.
 WEB_EXPORT(web_check_part)
 int32_t web_check_part(const char* first_part, int32_t first_length, const char* part_name,
                        int32_t name_length, const uint8_t* digest) {
@@ -34,10 +31,10 @@ int32_t web_check_part(const char* first_part, int32_t first_length, const char*
       decompose_first_part_path(std::string(first_part, static_cast<size_t>(first_length)));
   SetChecksums checksums;
   if (!load_set_checksums(first.directory_prefix, first.set, checksums)) {
-    return kListRefused;
+    return kChecksumListRefused;
   }
   if (!checksums.found) {
-    return kNoList;
+    return kNoChecksumList;
   }
   const std::string name(part_name, static_cast<size_t>(name_length));
   Digest computed;

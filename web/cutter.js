@@ -1,7 +1,5 @@
 // The cut: takes one file and a part size in K, proposes sizes that fit, runs cutpart and writes
 // its parts (into a folder the user picks where the browser allows it, else as downloads).
-"use strict";
-
 const PartsetCutter = (() => {
   const $ = (id) => document.getElementById(id);
   const state = { source: null, smallest: 0 };
@@ -49,25 +47,23 @@ const PartsetCutter = (() => {
 
   // Runs cutpart, then writes its parts with `writer` when it cut the file.
   async function cut(writer) {
-    state.lastWritten = [];
     const transcript = $("cut-transcript");
     transcript.textContent = "";
     transcript.hidden = false;
     $("cut-done").hidden = true;
     PartsetView.hideProgress($("cut-progress-line"));
     const result = await PartsetModule.run("cutpart", ["-filesize", $("cut-size").value, state.source.name], [state.source]);
-    const refusal = PartsetView.refusalOf(result.printed);
-    if (refusal !== "" || result.outputs.length === 0) {
+    if (result.outcome !== "done") {
       PartsetView.showPrinted(transcript, result.printed);
-      const kind = refusal !== "" ? "refused" : "notice";
-      PartsetView.showVerdict($("cut-done"), kind, refusal !== "" ? "Nothing was written: " + refusal
+      const refused = result.outcome !== "notNeeded";
+      PartsetView.showVerdict($("cut-done"), refused ? "refused" : "notice", refused
+        ? "Nothing was written: " + PartsetView.refusalOf(result.printed)
         : "Nothing to cut: the file is no larger than one part.");
       return null;
     }
     const show = PartsetView.writeShower(transcript, $("cut-progress-line"));
     try {
       const written = await PartsetWriters.carryOut(result, writer, show);
-      state.lastWritten = written;
       PartsetView.showVerdict($("cut-done"), "good",
         `Cut into ${written.length} parts, ${written[0].name} to ${written[written.length - 1].name}.`);
       return written;
@@ -100,5 +96,5 @@ const PartsetCutter = (() => {
     $("cut-download").addEventListener("click", () => cut(PartsetWriters.downloadWriter()));
   }
 
-  return { start, takeFile, cut, get lastWritten() { return state.lastWritten; } };
+  return { start };
 })();

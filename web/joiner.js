@@ -1,22 +1,16 @@
 // The rebuild: takes the dropped part files, finds part 01 by its header, shows what sewpart
 // -info reports and whatever sewpart refuses before anything is written, then carries out the
 // joiner's run with the writer the user chooses.
-"use strict";
-
 const PartsetJoiner = (() => {
   const $ = (id) => document.getElementById(id);
   const state = { inputs: [], checksumLists: [], firstParts: [], plan: null, runId: 0 };
-
-  // The save picker; the tests put a writable file of their own in its place, since a headless
-  // browser cannot answer the picker.
-  let pickSaveTarget = (suggestedName) => window.showSaveFilePicker({ suggestedName });
 
   function byName(a, b) {
     return a.name < b.name ? -1 : a.name > b.name ? 1 : 0;
   }
 
   function isChecksumList(file) {
-    return /\.sha256$/i.test(file.name);
+    return file.name.toLowerCase().endsWith(state.values.listExtension);
   }
 
   // Takes the files of a drop or a pick: the parts, and any checksum list among them. The runs
@@ -24,6 +18,7 @@ const PartsetJoiner = (() => {
   // the parts' data.
   async function takeFiles(files) {
     const runId = ++state.runId;
+    state.values = await PartsetModule.values();
     resetResult();
     const parts = files.filter((file) => !isChecksumList(file)).sort(byName);
     state.checksumLists = files.filter(isChecksumList);
@@ -84,12 +79,12 @@ const PartsetJoiner = (() => {
     const first = firstPartName();
     const info = await PartsetModule.run("sewpart", ["-info", ...filenameArguments(), first], state.inputs);
     PartsetView.showPrinted($("join-report"), info.printed);
-    if (info.status !== 0) {
+    if (info.outcome !== "done") {
       PartsetView.showVerdict($("join-verdict"), "refused", "The set cannot be rebuilt: " + PartsetView.refusalOf(info.printed));
       return;
     }
     const plan = await PartsetModule.run("sewpart", [...filenameArguments(), first], state.inputs);
-    if (plan.status !== 0) {
+    if (plan.outcome !== "done") {
       PartsetView.showVerdict($("join-verdict"), "refused", "The set cannot be rebuilt: " + PartsetView.refusalOf(plan.printed));
       return;
     }
@@ -119,7 +114,6 @@ const PartsetJoiner = (() => {
     const show = PartsetView.writeShower(transcript, $("join-progress-line"));
     try {
       const written = await PartsetWriters.carryOut(plan, writer, show);
-      state.lastWritten = written;
       PartsetView.showVerdict($("join-done"), "good",
         `Rebuilt: ${written[0].name}, ${PartsetView.bytesText(written[0].blob.size)} bytes.`);
     } catch (error) {
@@ -139,18 +133,18 @@ const PartsetJoiner = (() => {
   async function saveAs() {
     let handle;
     try {
-      handle = await pickSaveTarget(state.plan.outputs[0].name);
+      handle = await window.showSaveFilePicker({ suggestedName: state.plan.outputs[0].name });
     } catch (error) {
       return;  // the user closed the picker
     }
     const picked = await handle.getFile();
     const samePart = state.inputs.find((input) => input.name === picked.name &&
-      input.blob.size === picked.size && input.blob.lastModified === picked.lastModified);
+      input.file.size === picked.size && input.file.lastModified === picked.lastModified);
     const inputs = samePart ? state.inputs
       : [...state.inputs.filter((input) => input.name !== picked.name),
          await PartsetModule.describeFile(picked.name, picked)];
     const plan = await PartsetModule.run("sewpart", ["-filename", handle.name, firstPartName()], inputs);
-    if (plan.status !== 0) {
+    if (plan.outcome !== "done") {
       $("join-transcript").hidden = false;
       PartsetView.showPrinted($("join-transcript"), plan.printed);
       PartsetView.showVerdict($("join-done"), "refused", "Nothing was written: " + PartsetView.refusalOf(plan.printed));
@@ -181,10 +175,5 @@ const PartsetJoiner = (() => {
     $("join-save").addEventListener("click", saveAs);
   }
 
-  return {
-    start,
-    takeFiles,
-    get lastWritten() { return state.lastWritten; },
-    set pickSaveTarget(picker) { pickSaveTarget = picker; },
-  };
+  return { start };
 })();

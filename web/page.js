@@ -1,6 +1,4 @@
 // The page: two halves, the rebuild and the cut, one shown at a time.
-"use strict";
-
 (() => {
   const tabs = [
     { button: document.getElementById("show-join"), section: document.getElementById("join") },

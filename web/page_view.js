@@ -1,7 +1,5 @@
 // What both halves of the page show: the programs' console text, a verdict, the progress of a
 // write; and how dropped or picked files (a folder's included) become a list of Files.
-"use strict";
-
 const PartsetView = (() => {
   // Every refusal of the programs begins so (and only a refusal does).
   const REFUSAL_START = "Fatal error";

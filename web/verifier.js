@@ -2,8 +2,6 @@
 // browser's own SHA-256 (Web Crypto), and the joiner's code in the module judges the digest
 // against the list beside part 01, with its own refusals. A part is at most 32 MiB, so each is
 // hashed whole, one at a time.
-"use strict";
-
 const PartsetVerifier = (() => {
   async function digestOf(blob) {
     return new Uint8Array(await crypto.subtle.digest("SHA-256", await blob.arrayBuffer()));
@@ -16,12 +14,12 @@ const PartsetVerifier = (() => {
     pre.textContent = "";
     for (const name of partNames) {
       const part = inputs.find((input) => input.name === name);
-      const check = await PartsetModule.checkPart(inputs, firstPart, name, await digestOf(part.blob));
-      if (check.verdict === PartsetModule.NO_LIST) {
+      const check = await PartsetModule.checkPart(inputs, firstPart, name, await digestOf(part.file));
+      if (check.verdict === "noList") {
         PartsetView.appendText(pre, "output", "No checksum list of this set among the files: its parts were not checked.\n");
         return { ok: true, refusal: "" };
       }
-      if (check.verdict === PartsetModule.MATCHES) {
+      if (check.verdict === "matches") {
         PartsetView.appendText(pre, "output", `${name}: checksum matches\n`);
       } else {
         for (const line of check.printed) {

@@ -2,20 +2,28 @@
 // or folder the user picked (File System Access), or the browser's private folder through a
 // worker, then a download of the file written there. Each writer takes the run's steps through
 // create, write and close, and ends with finish, which gives the files written.
-"use strict";
-
 const PartsetWriters = (() => {
-  // Hands `blob` to the browser as a download named `name`.
-  function download(name, blob) {
-    const link = document.createElement("a");
-    link.href = URL.createObjectURL(blob);
-    link.download = name;
-    link.hidden = true;
-    document.body.appendChild(link);
-    link.click();
-    link.remove();
-    // The URL stays valid while the browser takes the download; a page left open frees it later.
-    setTimeout(() => URL.revokeObjectURL(link.href), 10 * 60 * 1000);
+  // Chromium takes about ten downloads a second from a page and drops the ones beyond: the
+  // download of Blobs, its writer, hands them over one at a time, this far apart.
+  const DOWNLOAD_SPACING_MS = 150;
+  let lastDownload = Promise.resolve();
+
+  // Hands `blob` to the browser as a download named `name`, `spacing` milliseconds after the
+  // download handed over before it; resolves when the browser has it.
+  function download(name, blob, spacing = 0) {
+    lastDownload = lastDownload.then(async () => {
+      const link = document.createElement("a");
+      link.href = URL.createObjectURL(blob);
+      link.download = name;
+      link.hidden = true;
+      document.body.appendChild(link);
+      link.click();
+      link.remove();
+      // The URL stays valid while the browser takes the download; a page left open frees it later.
+      setTimeout(() => URL.revokeObjectURL(link.href), 10 * 60 * 1000);
+      await new Promise((done) => setTimeout(done, spacing));
+    });
+    return lastDownload;
   }
 
   // Each file becomes a Blob of its pieces, handed to a download. In Chromium the Blob only
@@ -37,7 +45,7 @@ const PartsetWriters = (() => {
       const blob = new Blob(file.pieces, { type: "application/octet-stream" });
       this.written.push({ name: file.name, blob });
       if (this.downloads) {
-        download(file.name, blob);
+        await download(file.name, blob, DOWNLOAD_SPACING_MS);
       }
     }
     async finish() {
@@ -118,7 +126,7 @@ const PartsetWriters = (() => {
       const blob = await (await folder.getFileHandle(name)).getFile();
       this.written.push({ name, blob });
       if (this.downloads) {
-        download(name, blob);
+        await download(name, blob);
       }
     }
     async finish() {

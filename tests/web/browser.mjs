@@ -2,7 +2,7 @@
 // DevTools protocol, Firefox over WebDriver BiDi) and opens the page from disk, as a user who
 // double-clicks index.html would. Helpers put files into the page as a drop or through the file
 // chooser, and take back what the page wrote.
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { basename, dirname, join, resolve } from "node:path";
@@ -31,6 +31,7 @@ const CHROMIUM_FLAGS = [
 export async function startBrowser(name) {
   const profile = mkdtempSync(join(tmpdir(), `partset-${name}-`));
   const downloads = join(profile, "downloads");
+  mkdirSync(downloads);
   const common = { headless: true, userDataDir: profile, downloadBehavior: { policy: "allow", downloadPath: downloads } };
   const browser = name === "firefox"
     ? await puppeteer.launch({
@@ -127,25 +128,6 @@ export async function shown(page, selector) {
   return page.$eval(selector, (element) => ({ kind: element.className, text: element.textContent }));
 }
 
-// The files the page wrote last in `half` (PartsetJoiner or PartsetCutter): name and bytes.
-export async function writtenFiles(page, half) {
-  const files = await page.evaluate(async (halfName) => {
-    const halves = { PartsetJoiner, PartsetCutter };
-    const written = halves[halfName].lastWritten || [];
-    const result = [];
-    for (const file of written) {
-      const bytes = new Uint8Array(await file.blob.arrayBuffer());
-      let binary = "";
-      for (let i = 0; i < bytes.length; i += 0x8000) {
-        binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-      }
-      result.push({ name: file.name, base64: btoa(binary) });
-    }
-    return result;
-  }, half);
-  return files.map((file) => ({ name: file.name, bytes: Buffer.from(file.base64, "base64") }));
-}
-
 // For the tests of one describe block: a browser started before them with the page open (from
 // disk, or served when `served`), and closed after them, when the page must have met no script
 // error and made no request outside its folder. `session.page` is the page.
@@ -170,16 +152,36 @@ export function pageSession(browserName, { served = false, section = null } = {}
   return session;
 }
 
-// The bytes of the download `name` once the browser has written all `size` of them into its
-// downloads folder.
-export async function downloaded(browser, name, size) {
-  const path = join(browser.downloads, name);
-  for (let waited = 0; waited < 30000; waited += 50) {
-    if (existsSync(path) && statSync(path).size === size &&
-        !readdirSync(browser.downloads).some((file) => /\.(crdownload|part)$/.test(file))) {
-      return readFileSync(path);
-    }
-    await new Promise((done) => setTimeout(done, 50));
+// Empties the browser's downloads folder, before an action whose downloads a test counts.
+export function clearDownloads(browser) {
+  for (const name of readdirSync(browser.downloads)) {
+    rmSync(join(browser.downloads, name), { recursive: true, force: true });
   }
-  throw new Error(`no download ${name} of ${size} bytes in ${browser.downloads}`);
+}
+
+function completeDownloads(folder) {
+  const names = readdirSync(folder);
+  if (names.some((name) => /\.(crdownload|part)$/.test(name))) {
+    return null;
+  }
+  return new Map(names.map((name) => [name, statSync(join(folder, name)).size]));
+}
+
+// The files the browser's downloads brought into its folder, each { name, bytes }, sorted by
+// name, once at least `count` files are there, none of them still being written, and nothing
+// has changed for a while. Fails when they do not come.
+export async function downloadedFiles(browser, count, timeout = 60000) {
+  let last = "";
+  let steady = 0;
+  for (let waited = 0; waited < timeout; waited += 100) {
+    const files = completeDownloads(browser.downloads);
+    const seen = files ? JSON.stringify([...files]) : "";
+    steady = files && files.size >= count && seen === last ? steady + 1 : 0;
+    last = seen;
+    if (steady >= 5) {
+      return [...files.keys()].sort().map((name) => ({ name, bytes: readFileSync(join(browser.downloads, name)) }));
+    }
+    await new Promise((done) => setTimeout(done, 100));
+  }
+  throw new Error(`fewer than ${count} downloads in ${browser.downloads}: ${readdirSync(browser.downloads).join(", ")}`);
 }

@@ -3,8 +3,8 @@
 import assert from "node:assert/strict";
 import { describe, it } from "node:test";
 import { join } from "node:path";
-import { writeFileSync } from "node:fs";
-import { BROWSERS, pageSession, chooseFiles, shown, writtenFiles } from "./browser.mjs";
+import { readdirSync, writeFileSync } from "node:fs";
+import { BROWSERS, pageSession, chooseFiles, clearDownloads, downloadedFiles, shown } from "./browser.mjs";
 import { filesIn, freshFolder, run, sampleBytes } from "./programs.mjs";
 
 // A source of `size` bytes named `name` in a new folder; gives the folder and the source's path.
@@ -14,13 +14,15 @@ function sourceFile(name, size) {
   return { folder, path: join(folder, name) };
 }
 
-async function cutInPage(page, path, sizeK) {
+async function cutInPage(session, path, sizeK) {
+  const page = session.page;
   await chooseFiles(page, "#cut-file", [path]);
   await page.waitForFunction(() => !document.getElementById("cut-settings").hidden);
   const proposed = await page.$eval("#cut-size", (e) => e.value);
   if (sizeK !== undefined) {
     await page.$eval("#cut-size", (e, value) => { e.value = value; }, String(sizeK));
   }
+  clearDownloads(session.browser);
   await page.click("#cut-download");
   return { proposed: Number(proposed), done: await shown(page, "#cut-done") };
 }
@@ -40,11 +42,11 @@ for (const browserName of BROWSERS) {
       it(`cuts ${cut.label} into the parts cutpart writes, byte for byte`, async () => {
         const page = session.page;
         const { folder, path } = sourceFile(cut.name, cut.size);
-        const { done } = await cutInPage(page, path, cut.sizeK);
+        const { done } = await cutInPage(session, path, cut.sizeK);
         assert.match(done.kind, /\bgood\b/, done.text);
         const cli = run(folder, "cutpart", ["-filesize", String(cut.sizeK), cut.name]);
         const expected = filesIn(folder, (file) => file !== cut.name);
-        const written = await writtenFiles(page, "PartsetCutter");
+        const written = await downloadedFiles(session.browser, expected.length);
         assert.deepEqual(written.map((part) => part.name), expected.map((part) => part.name));
         for (let i = 0; i < expected.length; i++) {
           assert.ok(written[i].bytes.equals(expected[i].bytes), `${expected[i].name} differs`);
@@ -54,17 +56,20 @@ for (const browserName of BROWSERS) {
     }
 
     it("proposes the smallest part size that holds the file in 99 parts, the size cutpart names", async () => {
-      const page = session.page;
       const { folder, path } = sourceFile("BIG.DAT", 3_000_000);
       const refusal = run(folder, "cutpart", ["BIG.DAT"]).stderr;
       const named = Number(/give -filesize (\d+) or more/.exec(refusal)[1]);
-      const { proposed, done } = await cutInPage(page, path);
+      const { proposed, done } = await cutInPage(session, path);
       assert.equal(proposed, named);
       assert.match(done.kind, /\bgood\b/);
       run(folder, "cutpart", ["-filesize", String(proposed), "BIG.DAT"]);
       const expected = filesIn(folder, (file) => file !== "BIG.DAT");
       assert.ok(expected.length <= 99 && expected.length > 90, `${expected.length} parts`);
-      assert.equal((await writtenFiles(page, "PartsetCutter")).length, expected.length);
+      const written = await downloadedFiles(session.browser, expected.length, 120000);
+      assert.deepEqual(written.map((part) => part.name), expected.map((part) => part.name));
+      for (let i = 0; i < expected.length; i++) {
+        assert.ok(written[i].bytes.equals(expected[i].bytes), `${expected[i].name} differs`);
+      }
     });
 
     const refusals = [
@@ -77,10 +82,11 @@ for (const browserName of BROWSERS) {
         const { folder, path } = sourceFile(refused.name, refused.size);
         const cli = run(folder, "cutpart", ["-filesize", String(refused.sizeK), refused.name]);
         assert.equal(filesIn(folder).length, 1);
-        const { done } = await cutInPage(page, path, refused.sizeK);
+        const { done } = await cutInPage(session, path, refused.sizeK);
         assert.match(done.kind, new RegExp(`\\b${refused.kind}\\b`));
         assert.equal(await page.$eval("#cut-transcript", (e) => e.textContent), cli.stdout + cli.stderr);
-        assert.deepEqual(await writtenFiles(page, "PartsetCutter"), []);
+        await new Promise((wait) => setTimeout(wait, 500));
+        assert.deepEqual(readdirSync(session.browser.downloads), []);
         assert.equal(await page.$eval("#cut-progress-line", (e) => e.hidden), true);
       });
     }

@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { describe, it } from "node:test";
 import { join } from "node:path";
-import { BROWSERS, pageSession, chooseFiles, downloaded, dropFiles, shown, writtenFiles } from "./browser.mjs";
+import { BROWSERS, pageSession, chooseFiles, clearDownloads, downloadedFiles, dropFiles, shown } from "./browser.mjs";
 import { cutSet, folderWith, run, sampleBytes } from "./programs.mjs";
 
 const REFUSED_PREFIX = "The set cannot be rebuilt: ";
@@ -86,23 +86,19 @@ for (const browserName of BROWSERS) {
         assert.match(verdict.kind, /\bgood\b/);
         assert.equal(await page.$eval("#join-report", (e) => e.textContent), cli.stdout);
 
+        clearDownloads(session.browser);
         await page.click("#join-download");
         const done = await shown(page, "#join-done");
         assert.match(done.kind, /\bgood\b/, done.text);
         const rebuilt = run(folder, "sewpart", [parts[0].name]);
         assert.equal(rebuilt.status, 0);
-        const written = await writtenFiles(page, "PartsetJoiner");
-        assert.equal(written.length, 1);
-        assert.equal(written[0].name, set.name);
-        assert.ok(written[0].bytes.equals(source), "the page's file differs from the source");
+        const written = await downloadedFiles(session.browser, 1);
+        assert.deepEqual(written.map((file) => file.name), [set.name]);
+        assert.ok(written[0].bytes.equals(source), "the download differs from the source");
         const transcript = await page.$eval("#join-transcript", (e) => e.textContent);
         assert.equal(transcript, rebuilt.stdout + rebuilt.stderr);
         assert.equal(await page.$eval("#join-progress-text", (e) => e.textContent),
           `${set.size.toLocaleString("en-US")} of ${set.size.toLocaleString("en-US")} bytes written`);
-        if (set === goodSets[0]) {
-          const saved = await downloaded(session.browser, set.name, set.size);
-          assert.ok(saved.equals(source), "the download differs from the source");
-        }
       });
     }
 
@@ -119,10 +115,11 @@ for (const browserName of BROWSERS) {
       await page.waitForFunction(() =>
         document.getElementById("join-report").textContent.includes("Output filename is REPORT.TXT") &&
         !document.getElementById("join-verdict").hidden);
+      clearDownloads(session.browser);
       await page.click("#join-download");
       assert.match((await shown(page, "#join-done")).kind, /\bgood\b/);
-      const written = await writtenFiles(page, "PartsetJoiner");
-      assert.equal(written[0].name, "REPORT.TXT");
+      const written = await downloadedFiles(session.browser, 1);
+      assert.deepEqual(written.map((file) => file.name), ["REPORT.TXT"]);
       assert.ok(written[0].bytes.equals(report.source));
     });
 
@@ -138,10 +135,11 @@ for (const browserName of BROWSERS) {
       const folder = folderWith(parts);
       const cli = run(folder, "sewpart", ["-info", "-filename", "SAFE.DOC", "EVIL01.spt"]);
       assert.equal(await page.$eval("#join-report", (e) => e.textContent), cli.stdout);
+      clearDownloads(session.browser);
       await page.click("#join-download");
       assert.match((await shown(page, "#join-done")).kind, /\bgood\b/);
-      const written = await writtenFiles(page, "PartsetJoiner");
-      assert.equal(written[0].name, "SAFE.DOC");
+      const written = await downloadedFiles(session.browser, 1);
+      assert.deepEqual(written.map((file) => file.name), ["SAFE.DOC"]);
       assert.ok(written[0].bytes.equals(data));
       await page.$eval("#join-filename", (e) => { e.value = ""; });
     });

@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { describe, it } from "node:test";
 import { join } from "node:path";
 import { writeFileSync } from "node:fs";
-import { BROWSERS, pageSession, chooseFiles, dropFiles, shown, writtenFiles } from "./browser.mjs";
+import { BROWSERS, pageSession, chooseFiles, clearDownloads, downloadedFiles, dropFiles, shown } from "./browser.mjs";
 import { cutSet, run } from "./programs.mjs";
 
 // Makes the page's save picker give a file named `name` of the private folder, holding `bytes`.
@@ -16,7 +16,7 @@ async function pickerGives(page, name, bytes) {
     const writable = await handle.createWritable();
     await writable.write(Uint8Array.from(atob(base64), (c) => c.charCodeAt(0)));
     await writable.close();
-    PartsetJoiner.pickSaveTarget = async () => handle;
+    window.showSaveFilePicker = async () => handle;
   }, name, Buffer.from(bytes).toString("base64"));
 }
 
@@ -43,10 +43,11 @@ for (const browserName of BROWSERS) {
       const { folder, source } = cutSet("ARCHIVE.ZIP", 50000);
       await chooseFiles(page, "#join-folder", [folder]);
       assert.match((await shown(page, "#join-verdict")).kind, /\bgood\b/);
+      clearDownloads(session.browser);
       await page.click("#join-download");
       assert.match((await shown(page, "#join-done")).kind, /\bgood\b/);
-      const written = await writtenFiles(page, "PartsetJoiner");
-      assert.equal(written[0].name, "ARCHIV.ZIP");
+      const written = await downloadedFiles(session.browser, 1);
+      assert.deepEqual(written.map((file) => file.name), ["ARCHIV.ZIP"]);
       assert.ok(written[0].bytes.equals(source));
     });
 

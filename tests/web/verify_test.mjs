@@ -3,7 +3,7 @@
 // before a rebuild is offered.
 import assert from "node:assert/strict";
 import { describe, it } from "node:test";
-import { BROWSERS, pageSession, dropFiles, shown, writtenFiles } from "./browser.mjs";
+import { BROWSERS, pageSession, clearDownloads, downloadedFiles, dropFiles, shown } from "./browser.mjs";
 import { cutSet, folderWith, run } from "./programs.mjs";
 
 const REFUSED_PREFIX = "The set cannot be rebuilt: ";
@@ -24,9 +24,12 @@ for (const browserName of BROWSERS) {
       assert.match((await shown(page, "#join-verdict")).kind, /\bgood\b/);
       assert.equal(await page.$eval("#join-checksums", (e) => e.textContent),
         "LETTER01.spt: checksum matches\nLETTER02.spt: checksum matches\nLETTER03.spt: checksum matches\n");
+      clearDownloads(session.browser);
       await page.click("#join-download");
       assert.match((await shown(page, "#join-done")).kind, /\bgood\b/);
-      assert.ok((await writtenFiles(page, "PartsetJoiner"))[0].bytes.equals(source));
+      const written = await downloadedFiles(session.browser, 1);
+      assert.deepEqual(written.map((file) => file.name), ["LETTER.DOC"]);
+      assert.ok(written[0].bytes.equals(source));
     });
 
     const cases = [
