@@ -9,6 +9,7 @@
 
 #include "format/part_header.h"
 #include "format/part_names.h"
+#include "format/set_rules.h"
 #include "format/stored_name.h"
 #include "hashing_copy.h"
 #include "host/platform.h"
@@ -121,38 +122,36 @@ bool open_first_part(JoinRun& run) {
 // holds 1 to 99 parts. The count is judged as written, before the 16-bit reduction, so
 // that 65537 is not taken for 1. Prints the refusal and returns false for any other count.
 bool part_count_is_possible(const PartSet& set, const std::string& first_part_path) {
-  const int64_t count = set.first_header.written_part_count;
-  if (count > kMaxParts) {
-    print_err(
-        "Fatal error, %s announces %lld parts, more than the 99 a set can hold; it cannot be "
-        "joined.\n",
-        first_part_path.c_str(), static_cast<long long>(count));
-    return false;
+  const long long count = static_cast<long long>(set.first_header.written_part_count);
+  switch (check_part_count(set.first_header)) {
+    case PartCountCheck::ok:
+      return true;
+    case PartCountCheck::more_than_a_set_holds:
+      print_err(
+          "Fatal error, %s announces %lld parts, more than the 99 a set can hold; it cannot be "
+          "joined.\n",
+          first_part_path.c_str(), count);
+      return false;
+    case PartCountCheck::split_unfinished:
+      print_err("Fatal error, %s is from a split that did not finish; cut the file again.\n",
+                first_part_path.c_str());
+      return false;
+    case PartCountCheck::fewer_than_one:
+      print_err(
+          "Fatal error, %s announces %lld parts, but a set holds at least 1; its header is "
+          "damaged and the set cannot be joined.\n",
+          first_part_path.c_str(), count);
+      return false;
   }
-  if (set.first_header.split_unfinished) {
-    print_err("Fatal error, %s is from a split that did not finish; cut the file again.\n",
-              first_part_path.c_str());
-    return false;
-  }
-  if (count < 1) {
-    print_err(
-        "Fatal error, %s announces %lld parts, but a set holds at least 1; its header is "
-        "damaged and the set cannot be joined.\n",
-        first_part_path.c_str(), static_cast<long long>(count));
-    return false;
-  }
-  return true;
+  return false;
 }
 
 // The splitter writes part 01 of a set of two or more parts exactly as long as the part size,
 // which is a whole number of K from 1 K to 32767 K: a part 01 of another size was cut short or
 // grown on its way. Prints the refusal and returns false for such a part.
 bool first_part_has_a_part_size(const PartSet& set, const std::string& first_part_path) {
-  if (set.first_header.part_count < 2) {
-    return true;
-  }
   const int64_t size = set.first_part_size;
-  if (size % 1024 == 0 && size >= 1024 && size <= int64_t{kLargestFileSizeK} * 1024) {
+  if (check_first_part_size(set.first_header.part_count, size) == PartSizeCheck::ok) {
     return true;
   }
   print_err(
@@ -168,27 +167,26 @@ bool first_part_has_a_part_size(const PartSet& set, const std::string& first_par
 // longer: a part that breaks this was cut short or grown on its way. Prints the refusal and
 // returns false for such a part. Sets of one part have nothing to compare.
 bool part_has_the_size_of_its_set(const PartSet& set, int16_t number, const OpenPart& part) {
-  const int16_t count = set.first_header.part_count;
-  if (count < 2 || number == 1) {
-    return true;
-  }
   const long long size = static_cast<long long>(part.size);
   const long long first_size = static_cast<long long>(set.first_part_size);
-  if (number < count && part.size != set.first_part_size) {
-    print_err(
-        "Fatal error, part %s is %lld bytes long where it should be %lld bytes, the size of "
-        "part 01; copy that part again from the set.\n",
-        part.shown_name.c_str(), size, first_size);
-    return false;
+  switch (check_part_size(set.first_header.part_count, set.first_part_size, number, part.size)) {
+    case PartSizeCheck::ok:
+    case PartSizeCheck::not_a_part_size:
+      return true;
+    case PartSizeCheck::not_the_first_size:
+      print_err(
+          "Fatal error, part %s is %lld bytes long where it should be %lld bytes, the size of "
+          "part 01; copy that part again from the set.\n",
+          part.shown_name.c_str(), size, first_size);
+      return false;
+    case PartSizeCheck::longer_than_first:
+      print_err(
+          "Fatal error, part %s is %lld bytes long where the last part should be at most %lld "
+          "bytes, the size of part 01; copy that part again from the set.\n",
+          part.shown_name.c_str(), size, first_size);
+      return false;
   }
-  if (number == count && part.size > set.first_part_size) {
-    print_err(
-        "Fatal error, part %s is %lld bytes long where the last part should be at most %lld "
-        "bytes, the size of part 01; copy that part again from the set.\n",
-        part.shown_name.c_str(), size, first_size);
-    return false;
-  }
-  return true;
+  return false;
 }
 
 // Checks the header of part `number` (2 and on). Prints the refusal and returns false when the

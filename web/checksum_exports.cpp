@@ -18,23 +18,41 @@ int32_t verdict_number(PartVerdict verdict) {
   return static_cast<int32_t>(verdict);
 }
 
-}  // namespace
-
-// Checks the part `part_name` of the set whose part 01 is `first_part`, whose SHA-256 digest the
-// page computed (32 bytes at `digest`), against the set's list. Prints the joiner's refusal of
-// a part that does not match. Returns the verdict (0 matches, 1 not listed, 2 differs), or
-// kNoChecksumList, or kChecksumListRefused.
-WEB_EXPORT(web_check_part)
-int32_t web_check_part(const char* first_part, int32_t first_length, const char* part_name,
-                       int32_t name_length, const uint8_t* digest) {
+// Loads the list beside part 01 into `checksums`: 0 when there is one that can be used,
+// kNoChecksumList, or kChecksumListRefused (the joiner's refusal is printed).
+int32_t load_list_beside(const char* first_part, int32_t first_length, SetChecksums& checksums) {
   const FirstPartPath first =
       decompose_first_part_path(std::string(first_part, static_cast<size_t>(first_length)));
-  SetChecksums checksums;
   if (!load_set_checksums(first.directory_prefix, first.set, checksums)) {
     return kChecksumListRefused;
   }
-  if (!checksums.found) {
-    return kNoChecksumList;
+  return checksums.found ? 0 : kNoChecksumList;
+}
+
+}  // namespace
+
+// Whether the set whose part 01 is `first_part` has a checksum list beside it that can be used:
+// 0 when it has, kNoChecksumList, or kChecksumListRefused (the joiner's refusal is printed).
+WEB_EXPORT(web_load_checksum_list)
+int32_t web_load_checksum_list(const char* first_part, int32_t first_length) {
+  SetChecksums checksums;
+  return load_list_beside(first_part, first_length, checksums);
+}
+
+// Checks the part `part_name` of the set whose part 01 is `first_part`, whose SHA-256 digest the
+// page computed (`digest_length` bytes at `digest`, 32 for SHA-256), against the set's list.
+// Prints the joiner's refusal of a part that does not match. Returns the verdict (0 matches,
+// 1 not listed, 2 differs), or kNoChecksumList, or kChecksumListRefused.
+WEB_EXPORT(web_check_part)
+int32_t web_check_part(const char* first_part, int32_t first_length, const char* part_name,
+                       int32_t name_length, const uint8_t* digest, int32_t digest_length) {
+  if (digest_length != static_cast<int32_t>(kDigestSize)) {
+    return verdict_number(PartVerdict::library_failed);
+  }
+  SetChecksums checksums;
+  const int32_t list = load_list_beside(first_part, first_length, checksums);
+  if (list != 0) {
+    return list;
   }
   const std::string name(part_name, static_cast<size_t>(name_length));
   Digest computed;

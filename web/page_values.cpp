@@ -42,6 +42,10 @@ int64_t number_of(PartVerdict verdict) {
   return static_cast<int64_t>(verdict);
 }
 
+int64_t number_of(PartJudgement judgement) {
+  return static_cast<int64_t>(judgement);
+}
+
 std::string page_values_text() {
   const NamedNumbers sizes = {
       {"headerBytes", static_cast<int64_t>(kMaxHeaderLength)},
@@ -70,12 +74,27 @@ std::string page_values_text() {
   };
   const NamedNumbers checks = {
       {"matches", number_of(PartVerdict::matches)},
+      {"notListed", number_of(PartVerdict::not_listed)},
+      {"differs", number_of(PartVerdict::differs)},
       {"noList", kNoChecksumList},
       {"listRefused", kChecksumListRefused},
   };
+  const NamedNumbers judgements = {
+      {"ok", number_of(PartJudgement::ok)},
+      {"noSplitHeader", number_of(PartJudgement::no_split_header)},
+      {"countTooLarge", number_of(PartJudgement::count_too_large)},
+      {"splitUnfinished", number_of(PartJudgement::split_unfinished)},
+      {"countBelowOne", number_of(PartJudgement::count_below_one)},
+      {"notAPartSize", number_of(PartJudgement::not_a_part_size)},
+      {"badHeader", number_of(PartJudgement::bad_header)},
+      {"otherSet", number_of(PartJudgement::other_set)},
+      {"wrongNumber", number_of(PartJudgement::wrong_number)},
+      {"notTheFirstSize", number_of(PartJudgement::not_the_first_size)},
+      {"longerThanFirst", number_of(PartJudgement::longer_than_first)},
+  };
   return "{\"sizes\":" + object_of(sizes) + ",\"openModes\":" + object_of(open_modes) +
          ",\"openAnswers\":" + object_of(open_answers) + ",\"outcomes\":" + object_of(outcomes) +
-         ",\"checks\":" + object_of(checks) +
+         ",\"checks\":" + object_of(checks) + ",\"judgements\":" + object_of(judgements) +
          ",\"listExtension\":" + quoted(kChecksumListExtension) +
          ",\"partExtension\":" + quoted(kPartExtension) + "}";
 }

@@ -365,38 +365,116 @@ const PartsetModule = (() => {
     return { outcome, steps: host.steps, outputs: host.outputs, printed: host.printed(), read: host.namesRead };
   }
 
-  // A plain call of one of the module's format routines on some bytes.
-  async function withBytes(bytes, call) {
-    const { instance } = await startRun([]);
-    return call(instance.exports, passBytes(instance, bytes), bytes.length);
+  // The module's format routines, many calls on one instance; each call's blocks of memory are
+  // given back after it.
+  class FormatCalls {
+    constructor(instance, shared) {
+      this.instance = instance;
+      this.exports = instance.exports;
+      this.judgementNames = new Map(Object.entries(shared.judgements).map(([name, number]) => [number, name]));
+    }
+
+    // Calls the export `name` with `args`, each bytes or text becoming a block and its length,
+    // each number passed as it is.
+    call(name, ...args) {
+      const blocks = [];
+      const passed = args.flatMap((arg) => {
+        if (typeof arg === "number") {
+          return [arg];
+        }
+        const bytes = typeof arg === "string" ? encoder.encode(arg) : arg;
+        const block = passBytes(this.instance, bytes);
+        blocks.push(block);
+        return [block, bytes.length];
+      });
+      try {
+        return this.exports[name](...passed);
+      } finally {
+        for (const block of blocks) {
+          this.exports.web_release(block);
+        }
+      }
+    }
+
+    // True when `start` begins with a header of a part of any set.
+    beginsWithPartHeader(start) {
+      return this.call("web_begins_with_part_header", start) === 1;
+    }
+
+    // The part count that `start` announces when it begins with a first-part header, else 0.
+    firstPartCount(start) {
+      return this.call("web_first_part_count", start);
+    }
+
+    // The file name of part `number` of the set whose part 01 is named `firstName`.
+    partName(firstName, number) {
+      return zeroEndedText(this.instance, this.call("web_part_name", firstName, number));
+    }
+
+    // What the joiner's rules say of part 01 (its first bytes and its size): "ok" or the name of
+    // the fault (page_values.cpp lists them).
+    judgeFirstPart(start, size) {
+      return this.judgementNames.get(this.call("web_judge_first_part", start, size));
+    }
+
+    // What the joiner's rules say of part `number` against part 01.
+    judgePart(first, number, part) {
+      return this.judgementNames.get(
+        this.call("web_judge_part", first.start, first.file.size, number, part.start, part.file.size));
+    }
+
+    // The name of the checksum list of the set whose part 01 is named `firstName`.
+    checksumListName(firstName) {
+      return zeroEndedText(this.instance, this.call("web_checksum_list_name", firstName));
+    }
+
+    // The name part 01 stores, as the joiner prints it.
+    shownStoredName(start) {
+      return zeroEndedText(this.instance, this.call("web_shown_stored_name", start));
+    }
+
+    storedNameIsPlain(start) {
+      return this.call("web_stored_name_is_plain", start) === 1;
+    }
+
+    // The smallest -filesize (in K) that cuts a file of this size and name into one set; 0 when
+    // none does.
+    smallestFileSize(size, name) {
+      return this.call("web_smallest_file_size", size, name);
+    }
   }
 
-  // The part count that `start` announces when it begins with a first-part header, else 0.
-  function firstPartCount(start) {
-    return withBytes(start, (exports, block, length) => exports.web_first_part_count(block, length));
+  // A fresh instance of the module for the format routines.
+  async function formatCalls() {
+    const { host, instance } = await startRun([]);
+    return new FormatCalls(instance, host.values);
   }
 
-  // The smallest -filesize (in K) that cuts a file of this size and name into one set; 0 when
-  // none does.
-  function smallestFileSize(size, name) {
-    return withBytes(encoder.encode(name), (exports, block, length) =>
-      exports.web_smallest_file_size(size, block, length));
-  }
-
-  // Judges the SHA-256 `digest` of the part `partName` against the checksum list beside
-  // `firstPart` among `inputs`. Gives the verdict ("matches", "noList", "listRefused" or a
-  // part's refusal) and the text the joiner printed.
-  async function checkPart(inputs, firstPart, partName, digest) {
+  // What the checksum list beside `firstPart` among `inputs` is: "found", "noList", or
+  // "listRefused" with the refusal the joiner printed; and the list's name.
+  async function checksumList(inputs, firstPart) {
     const { host, instance } = await startRun(inputs);
-    const first = passText(instance, firstPart);
-    const name = passText(instance, partName);
-    const digestBlock = passBytes(instance, digest);
-    const answer = instance.exports.web_check_part(first.block, first.length, name.block, name.length, digestBlock);
+    const calls = new FormatCalls(instance, host.values);
+    const answer = calls.call("web_load_checksum_list", firstPart);
     const checks = host.values.checks;
-    const verdict = answer === checks.matches ? "matches" : answer === checks.noList ? "noList"
-      : answer === checks.listRefused ? "listRefused" : "refused";
-    return { verdict, printed: host.printed() };
+    const list = answer === checks.noList ? "noList" : answer === checks.listRefused ? "listRefused" : "found";
+    return { list, listName: calls.checksumListName(firstPart), printed: host.printed() };
   }
 
-  return { values, describeFile, run, firstPartCount, smallestFileSize, checkPart };
+  // Judges the SHA-256 digest of each part of `parts` ({ name, digest }) against the checksum
+  // list beside `firstPart` among `inputs` (a list that checksumList found). Gives each part's
+  // verdict ("matches", "notListed" or "differs") with the refusal the joiner printed for it.
+  async function checkParts(inputs, firstPart, parts) {
+    const { host, instance } = await startRun(inputs);
+    const calls = new FormatCalls(instance, host.values);
+    const verdictNames = new Map(Object.entries(host.values.checks).map(([name, number]) => [number, name]));
+    return parts.map((part) => {
+      const printedBefore = host.steps.length;
+      const answer = calls.call("web_check_part", firstPart, part.name, part.digest);
+      const printed = host.steps.slice(printedBefore).filter((step) => step.text !== undefined);
+      return { name: part.name, verdict: verdictNames.get(answer) || "refused", printed };
+    });
+  }
+
+  return { values, describeFile, run, formatCalls, checksumList, checkParts };
 })();
