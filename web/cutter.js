@@ -61,6 +61,7 @@ const PartsetCutter = (() => {
 
   function showDone(kind, pieces) {
     PartsetView.showVerdict($("cut-done"), kind, pieces);
+    PartsetView.showDetailsWithText($("cut-details"));
   }
 
   // What the refusal of a cut at `size` K means, when the module's proposal tells it.

@@ -84,6 +84,7 @@ const PartsetJoiner = (() => {
       $(id).hidden = true;
     }
     $("join-report").textContent = "";
+    $("join-details").hidden = true;
     PartsetView.hideProgress($("join-check-line"));
     PartsetView.hideProgress($("join-progress-line"));
   }
@@ -103,6 +104,7 @@ const PartsetJoiner = (() => {
 
   function refuse(headline, sentences) {
     PartsetView.showVerdict($("join-verdict"), "refused", headline, sentences);
+    PartsetView.showDetailsWithText($("join-details"));
   }
 
   // Judges the chosen set and shows what the user can do: every problem in plain words, the
@@ -160,7 +162,8 @@ const PartsetJoiner = (() => {
   function cannotBeRebuilt(set, surveyed) {
     const what = surveyed.storedName === "" ? ["The set of ", { name: set.first.name }]
       : [{ name: surveyed.storedName }];
-    return [...what, " cannot be rebuilt yet:"];
+    const where = set.folder === "" ? [] : [" in ", { name: set.folder }];
+    return [...what, ...where, " cannot be rebuilt yet:"];
   }
 
   // Shows the joiner's report (-info) and the rebuild's refusal, each once, in the details.
@@ -268,6 +271,7 @@ const PartsetJoiner = (() => {
     ], leftOutNotes(set));
     $("join-save").hidden = typeof window.showSaveFilePicker !== "function";
     $("join-actions").hidden = false;
+    PartsetView.showDetailsWithText($("join-details"));
   }
 
   // Carries out the rebuild's steps with `writer`, showing the joiner's progress lines and a
@@ -300,6 +304,7 @@ const PartsetJoiner = (() => {
     }
     PartsetView.hideProgress(line);
     $("join-actions").hidden = false;
+    PartsetView.showDetailsWithText($("join-details"));
   }
 
   // What the page can say of a file it has handed on: a file saved where the user picked is
@@ -342,6 +347,7 @@ const PartsetJoiner = (() => {
       PartsetView.showPrinted($("join-transcript"), plan.printed, true);
       PartsetView.showVerdict($("join-done"), "refused", ["Nothing was written: ", { name: handle.name },
         " is one of the parts, or holds one. Pick another file to save into."]);
+      PartsetView.showDetailsWithText($("join-details"));
       return;
     }
     await rebuild(plan, new PartsetWriters.PickedWriter({ fileHandle: handle }));

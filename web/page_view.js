@@ -17,6 +17,11 @@ const PartsetView = (() => {
     pre.appendChild(span);
   }
 
+  // Shows the details (a <details> of consoles) only when one of its consoles holds text.
+  function showDetailsWithText(details) {
+    details.hidden = ![...details.querySelectorAll("pre")].some((pre) => !pre.hidden && pre.textContent !== "");
+  }
+
   // A verdict: kind "good", "refused", "notice" or "busy"; a headline and sentences below it,
   // each a list of pieces (PartsetWords).
   function showVerdict(element, kind, headline, sentences = []) {
@@ -67,5 +72,5 @@ const PartsetView = (() => {
     }
   }
 
-  return { Cancelled, showPrinted, appendText, showVerdict, bytesText, progressShower, hideProgress, cancellable };
+  return { Cancelled, showDetailsWithText, showPrinted, appendText, showVerdict, bytesText, progressShower, hideProgress, cancellable };
 })();

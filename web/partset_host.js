@@ -406,6 +406,11 @@ const PartsetModule = (() => {
       return this.call("web_first_part_count", start);
     }
 
+    // True when `input` begins with a header of a part of the set whose part 01 is `first`.
+    headerNamesSet(first, input) {
+      return this.call("web_header_names_set", first.start, input.start) === 1;
+    }
+
     // The file name of part `number` of the set whose part 01 is named `firstName`.
     partName(firstName, number) {
       return zeroEndedText(this.instance, this.call("web_part_name", firstName, number));

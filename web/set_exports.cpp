@@ -95,6 +95,18 @@ int32_t web_begins_with_part_header(const char* start, int32_t length) {
   return check_first_part_header(header, first) == FirstHeaderCheck::ok || later_part ? 1 : 0;
 }
 
+// 1 when the bytes `start` begin with a header of a part (any part) of the set whose part 01
+// begins with `first_start`, else 0.
+WEB_EXPORT(web_header_names_set)
+int32_t web_header_names_set(const char* first_start, int32_t first_length, const char* start,
+                             int32_t length) {
+  FirstPartHeader first;
+  return read_first_header(first_start, first_length, first) &&
+                 header_names_set(take_header(bytes_of(start, length)), first.name_field)
+             ? 1
+             : 0;
+}
+
 // The file name of part `number` of the set whose part 01 is named `first_part` (a name, no
 // folder): REPORT02.spt.
 WEB_EXPORT(web_part_name)

@@ -88,7 +88,19 @@ const PartsetSets = (() => {
         problems.push({ kind: judgement, number, name, input });
       }
     }
+    problems.push(...partsUnderOtherNames(calls, set, parts));
     return { count, storedName, parts, problems };
+  }
+
+  // The files of the set's folder that begin as parts of the set but are not named as its
+  // parts: Chromium renames the second of two dropped files of one name ("DATA02 (1).spt"), and
+  // a copy keeps a part's header under another name. The page cannot tell which of two such
+  // files belongs.
+  function partsUnderOtherNames(calls, set, parts) {
+    const named = new Set(parts.map((part) => part.name));
+    return [...set.folderFiles.values()].flat()
+      .filter((input) => !named.has(input.name) && calls.headerNamesSet(set.first, input))
+      .map((input) => ({ kind: "partUnderOtherName", number: 0, name: input.name, input }));
   }
 
   // What a set's runs see: its parts, under their names. Nothing else of the folder: the rebuilt

@@ -18,6 +18,9 @@ const PartsetWords = (() => {
       case "twoOfOneName":
         return ["Two of the files are named ", name, ", and the page cannot tell which belongs to ",
           "this set: keep only the right one, or drop the folder that holds the set."];
+      case "partUnderOtherName":
+        return [name, " begins as a part of this set but is not named as one, and the page cannot tell ",
+          "which files belong: keep only the parts under their own names, or drop the folder that holds the set."];
       case "splitUnfinished":
         return [name, " comes from a cut that did not finish: cut the file again."];
       case "countTooLarge":
