@@ -108,7 +108,7 @@ const PartsetCutter = (() => {
     const line = $("cut-progress-line");
     const show = {
       text: (stream, text) => PartsetView.appendText(transcript, stream, text),
-      bytes: PartsetView.progressShower(line, writer.handsToDownloads ? "handed to the browser" : "written"),
+      bytes: PartsetView.progressShower(line, writer.progressWords),
     };
     const controller = new AbortController();
     $("cut-cancel").onclick = () => controller.abort();

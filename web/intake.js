@@ -74,12 +74,20 @@ const PartsetIntake = (() => {
     return { files, unread: [] };
   }
 
-  // Makes `zone` show that files are over it, and the whole window take a drop, handing it to
-  // `take` of the zone that is shown: a file let go beside the zone is never opened by the
+  // True when a drag carries files (not text dragged into a field).
+  function carriesFiles(dataTransfer) {
+    return !dataTransfer || !dataTransfer.types || [...dataTransfer.types].includes("Files");
+  }
+
+  // Makes `zone` show that files are over it, and the whole window take a drop of files, handing
+  // it to `take` of the zone that is shown: a file let go beside the zone is never opened by the
   // browser in the page's place.
   function acceptDrops(zones) {
     const shownZone = () => zones.find((zone) => zone.element.offsetParent !== null);
     window.addEventListener("dragover", (event) => {
+      if (!carriesFiles(event.dataTransfer)) {
+        return;
+      }
       event.preventDefault();
       const zone = shownZone();
       for (const each of zones) {
@@ -93,6 +101,9 @@ const PartsetIntake = (() => {
       }
     });
     window.addEventListener("drop", (event) => {
+      if (!carriesFiles(event.dataTransfer)) {
+        return;
+      }
       event.preventDefault();
       leave();
       const zone = shownZone();

@@ -114,25 +114,28 @@ const PartsetJoiner = (() => {
     const generation = newGeneration();
     resetResult();
     const set = chosenSet();
-    state.set = set;
     if (!set) {
       await showNoSet(generation);
       return;
     }
+    PartsetView.showVerdict($("join-verdict"), "busy", ["Checking the set…"]);
     const surveyed = await PartsetSets.survey(set);
-    state.surveyed = surveyed;
-    state.inputs = PartsetSets.runInputs(set, surveyed);
-    const info = await PartsetModule.run("sewpart", ["-info", ...filenameArguments(), set.first.name], state.inputs);
+    const inputs = PartsetSets.runInputs(set, surveyed);
+    const info = await PartsetModule.run("sewpart", ["-info", ...filenameArguments(), set.first.name], inputs);
     const plan = info.outcome === "done"
-      ? await PartsetModule.run("sewpart", [...filenameArguments(), set.first.name], state.inputs) : null;
+      ? await PartsetModule.run("sewpart", [...filenameArguments(), set.first.name], inputs) : null;
     if (generation !== state.generation) {
       return;
     }
+    Object.assign(state, { set, surveyed, inputs });
     showReport(info, plan);
     const words = { firstSize: set.first.file.size, listName: "" };
     const problems = surveyed.problems.map((problem) => PartsetWords.problemSentence(problem, words));
     if (problems.length > 0 || info.outcome !== "done" || plan.outcome !== "done") {
       const told = problems.length > 0 ? problems : [await refusalWords(set)];
+      if (generation !== state.generation) {
+        return;
+      }
       refuse(cannotBeRebuilt(set, surveyed), [...told, ...leftOutNotes(set)]);
       return;
     }
@@ -285,7 +288,7 @@ const PartsetJoiner = (() => {
     const line = $("join-progress-line");
     const show = {
       text: (stream, text) => PartsetView.appendText(transcript, stream, text),
-      bytes: PartsetView.progressShower(line, writer.handsToDownloads ? "ready" : "written"),
+      bytes: PartsetView.progressShower(line, writer.progressWords),
     };
     const controller = new AbortController();
     $("join-write-cancel").onclick = () => controller.abort();

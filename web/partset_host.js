@@ -455,31 +455,27 @@ const PartsetModule = (() => {
     return new FormatCalls(instance, host.values);
   }
 
-  // What the checksum list beside `firstPart` among `inputs` is: "found", "noList", or
-  // "listRefused" with the refusal the joiner printed; and the list's name.
+  // The checksum list beside `firstPart` among `inputs`, read by the joiner's code in an
+  // instance of the module that then judges the parts' digests against it. Gives { list,
+  // listName, printed, check }: the list's verdict ("found", "noList", or "listRefused" with the
+  // refusal the joiner printed), its name, and check(parts), which judges each part
+  // ({ name, digest }) and gives its verdict ("matches", "notListed" or "differs") with the
+  // refusal the joiner printed for it.
   async function checksumList(inputs, firstPart) {
     const { host, instance } = await startRun(inputs);
     const calls = new FormatCalls(instance, host.values);
-    const answer = calls.call("web_load_checksum_list", firstPart);
     const checks = host.values.checks;
+    const answer = calls.call("web_load_checksum_list", firstPart);
     const list = answer === checks.noList ? "noList" : answer === checks.listRefused ? "listRefused" : "found";
-    return { list, listName: calls.checksumListName(firstPart), printed: host.printed() };
-  }
-
-  // Judges the SHA-256 digest of each part of `parts` ({ name, digest }) against the checksum
-  // list beside `firstPart` among `inputs` (a list that checksumList found). Gives each part's
-  // verdict ("matches", "notListed" or "differs") with the refusal the joiner printed for it.
-  async function checkParts(inputs, firstPart, parts) {
-    const { host, instance } = await startRun(inputs);
-    const calls = new FormatCalls(instance, host.values);
-    const verdictNames = new Map(Object.entries(host.values.checks).map(([name, number]) => [number, name]));
-    return parts.map((part) => {
+    const verdictNames = new Map(Object.entries(checks).map(([name, number]) => [number, name]));
+    const check = (parts) => parts.map((part) => {
       const printedBefore = host.steps.length;
-      const answer = calls.call("web_check_part", firstPart, part.name, part.digest);
+      const verdict = verdictNames.get(calls.call("web_check_part", part.name, part.digest)) || "refused";
       const printed = host.steps.slice(printedBefore).filter((step) => step.text !== undefined);
-      return { name: part.name, verdict: verdictNames.get(answer) || "refused", printed };
+      return { name: part.name, verdict, printed };
     });
+    return { list, listName: calls.checksumListName(firstPart), printed: host.printed(), check };
   }
 
-  return { values, describeFile, run, formatCalls, checksumList, checkParts };
+  return { values, describeFile, run, formatCalls, checksumList };
 })();

@@ -23,17 +23,22 @@ const PartsetSets = (() => {
   // { described, unreadable }: { path, folder, name, file, start } for each file read, and the
   // paths of those that could not be read.
   async function describeAll(files) {
-    const described = [];
-    const unreadable = [];
-    for (const { path, file } of [...files].sort(byPath)) {
-      try {
-        const input = await PartsetModule.describeFile(nameOf(path), file);
-        described.push({ ...input, path, folder: folderOf(path) });
-      } catch (error) {
-        unreadable.push(path);
-      }
+    const sorted = [...files].sort(byPath);
+    const results = [];
+    // A few reads at a time: hundreds of files read one after the other take long.
+    for (let start = 0; start < sorted.length; start += 32) {
+      results.push(...(await Promise.all(sorted.slice(start, start + 32).map(async ({ path, file }) => {
+        try {
+          return { ...(await PartsetModule.describeFile(nameOf(path), file)), path, folder: folderOf(path) };
+        } catch (error) {
+          return { unreadable: path };
+        }
+      }))));
     }
-    return { described, unreadable };
+    return {
+      described: results.filter((result) => !result.unreadable),
+      unreadable: results.filter((result) => result.unreadable).map((result) => result.unreadable),
+    };
   }
 
   // Groups the described files into sets. Gives { sets, notParts }: each set { folder,

@@ -35,9 +35,7 @@ const PartsetVerifier = (() => {
       return { ...list, parts: [] };
     }
     const digests = await digestsOf(parts.map((part) => part.input.file), progress, signal);
-    const checked = await PartsetModule.checkParts(inputs, firstPart,
-      parts.map((part, index) => ({ name: part.name, digest: digests[index] })));
-    return { ...list, parts: checked };
+    return { ...list, parts: list.check(parts.map((part, index) => ({ name: part.name, digest: digests[index] }))) };
   }
 
   return { verify };

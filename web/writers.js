@@ -3,7 +3,7 @@
 // worker, then a download of the file written there. Each writer takes the run's steps through
 // create, write and close, ends with finish, which gives the files written, and with abandon
 // when the user cancels. `handsToDownloads` tells whether the files end as downloads, which the
-// browser saves on its own after the page is done.
+// browser saves on its own after the page is done; `progressWords` what its progress counts.
 const PartsetWriters = (() => {
   // Chromium takes about ten downloads a second from a page and drops the ones beyond: the
   // download of Blobs, its writer, hands them over one at a time, this far apart.
@@ -35,6 +35,7 @@ const PartsetWriters = (() => {
       this.files = new Map();
       this.written = [];
       this.handsToDownloads = true;
+      this.progressWords = "handed to the browser";
     }
     async create(number, name) {
       this.files.set(number, { name, pieces: [] });
@@ -65,6 +66,7 @@ const PartsetWriters = (() => {
       this.files = new Map();
       this.written = [];
       this.handsToDownloads = false;
+      this.progressWords = "written";
     }
     async create(number, name) {
       const handle = this.fileHandle || (await this.folderHandle.getFileHandle(name, { create: true }));
@@ -162,6 +164,7 @@ const PartsetWriters = (() => {
       this.names = new Map();
       this.written = [];
       this.handsToDownloads = true;
+      this.progressWords = "written into the browser's private storage";
       this.worker.onmessage = (event) => {
         const { id, ok, reason } = event.data;
         const waiting = this.pending.get(id);

@@ -5,9 +5,20 @@ import assert from "node:assert/strict";
 import { describe, it } from "node:test";
 import { join } from "node:path";
 import {
-  BROWSERS, pageSession, chooseFiles, dropAndExamine, dropFromDisk, folderOfFiles, freshResult,
+  BROWSERS, pageSession, chooseFiles, clearDownloads, downloadedFiles, dropAndExamine, dropFromDisk, folderOfFiles,
+  freshResult,
 } from "./browser.mjs";
 import { cutSet, sampleBytes } from "./programs.mjs";
+
+// A set of 1,000 parts of 1 K (part numbers from 100 on in three digits, 1000 in four), or
+// null where the splitter refuses sets of more than 99 parts.
+function setOfAThousandParts() {
+  try {
+    return cutSet("THOUSAND.BIN", 1003500, ["-filesize", "1"]);
+  } catch {
+    return null;
+  }
+}
 
 for (const browserName of BROWSERS) {
   describe(`files into the page in ${browserName}`, () => {
@@ -98,6 +109,21 @@ for (const browserName of BROWSERS) {
       assert.deepEqual(verdict.sentences, ["note0.txt is not a part file: it is left out.",
         "note1.txt is not a part file: it is left out.", "note2.txt is not a part file: it is left out.",
         "247 other files are no part files: they are left out."]);
+    });
+
+    // Sets of more than 99 parts number their parts from 100 on in as many digits as they need.
+    const thousand = setOfAThousandParts();
+    it("rebuilds a set of 1,000 parts picked at once", { skip: !thousand && "cutpart writes no set of 1,000 parts" }, async () => {
+      const page = session.page;
+      assert.equal(thousand.parts.length, 1000);
+      const paths = thousand.parts.map((part) => join(thousand.folder, part.name));
+      const verdict = await freshResult(page, "#join-verdict", () => chooseFiles(page, "#join-files", paths), 120000);
+      assert.match(verdict.text, /^All 1000 parts are in place and every header checks/);
+      clearDownloads(session.browser);
+      await page.click("#join-download");
+      const written = await downloadedFiles(session.browser, 1, 120000);
+      assert.deepEqual(written.map((file) => file.name), ["THOUSAND.BIN"]);
+      assert.ok(written[0].bytes.equals(thousand.source));
     });
 
     it("shows every name isolated, so that no name reorders the words around it", async () => {
