@@ -53,21 +53,15 @@ for (const browserName of BROWSERS) {
       const page = session.page;
       const { parts } = cutSet("LETTER.DOC", 30000, ["-checksum"]);
       const changed = damaged(damaged(parts, "LETTER02.spt", flipByte(5000)), "LETTER03.spt", flipByte(100));
-      const folder = folderWith(changed);
-      const refusals = ["LETTER02.spt", "LETTER03.spt"].map((name) => {
-        // The joiner stops at its first refusal: each part is refused alone with the others whole.
-        const one = folderWith(damaged(parts, name, flipByte(name === "LETTER02.spt" ? 5000 : 100)));
-        return run(one, "sewpart", ["LETTER01.spt"]).stderr;
-      });
-      assert.equal(run(folder, "sewpart", ["LETTER01.spt"]).stderr, refusals[0]);
+      const cli = run(folderWith(changed), "sewpart", ["LETTER01.spt"]);
+      assert.equal(cli.stderr.split("\n").filter((line) => line.includes("does not match its checksum")).length, 2, cli.stderr);
       const verdict = await dropAndExamine(page, changed);
       assert.match(verdict.kind, /\brefused\b/);
       assert.deepEqual(verdict.sentences, [
         "LETTER02.spt does not match its line in the checksum list: its data changed on the way. Copy it again from the set.",
         "LETTER03.spt does not match its line in the checksum list: its data changed on the way. Copy it again from the set.",
       ]);
-      assert.equal(await page.$eval("#join-checksums", (e) => e.textContent),
-        `LETTER01.spt: checksum matches\n${refusals.join("")}`);
+      assert.equal(await page.$eval("#join-checksums", (e) => e.textContent), `LETTER01.spt: checksum matches\n${cli.stderr}`);
       assert.equal(await page.$eval("#join-actions", (e) => e.hidden), true);
     });
 
