@@ -4,12 +4,13 @@ const PartsetCutter = (() => {
   const $ = (id) => document.getElementById(id);
   const state = { values: null, source: null, smallest: 0 };
 
-  // Part sizes people cut for, in K. Every part size fits a FAT32 disk, which takes files up to
-  // 4 GiB; a mail attachment grows by a third on its way, so the parts stay below its limit.
+  // Part sizes people cut for, in K (the header counted in). A 1.44 MB diskette holds 1,457,664
+  // bytes of files. A mail carries a part in base64, a third larger, with a line end every 76
+  // characters: 700 K for each MB of the limit leaves room for the message itself.
   const COMMON_SIZES = [
-    { size: 1440, label: "1440 K, a 1.44 MB floppy disk" },
-    { size: 7168, label: "7168 K, a mail attachment of up to 10 MB" },
-    { size: 18432, label: "18432 K, a mail attachment of up to 25 MB" },
+    { size: 1420, label: "1420 K, a 1.44 MB diskette" },
+    { size: 7000, label: "7000 K, a mail of up to 10 MB" },
+    { size: 17500, label: "17500 K, a mail of up to 25 MB" },
   ];
 
   // Offers the smallest size that fits the file in one set, and the common sizes that fit too.
@@ -110,8 +111,7 @@ const PartsetCutter = (() => {
       text: (stream, text) => PartsetView.appendText(transcript, stream, text),
       bytes: PartsetView.progressShower(line, writer.progressWords),
     };
-    const controller = new AbortController();
-    $("cut-cancel").onclick = () => controller.abort();
+    const controller = PartsetView.cancellable(line);
     try {
       const written = await PartsetWriters.carryOut(result, writer, show, controller.signal);
       const range = [{ name: written[0].name }, " to ", { name: written[written.length - 1].name }];

@@ -203,9 +203,8 @@ const PartsetJoiner = (() => {
     if (lists.length === 0) {
       return { listName: "" };
     }
-    const controller = new AbortController();
+    const controller = PartsetView.cancellable($("join-check-line"));
     state.checking = controller;
-    $("join-check-cancel").onclick = () => controller.abort();
     const progress = PartsetView.progressShower($("join-check-line"), "checked");
     PartsetView.showVerdict($("join-verdict"), "busy", ["Checking every part against the checksum list…"]);
     const inputs = [...state.inputs, ...lists];
@@ -290,8 +289,7 @@ const PartsetJoiner = (() => {
       text: (stream, text) => PartsetView.appendText(transcript, stream, text),
       bytes: PartsetView.progressShower(line, writer.progressWords),
     };
-    const controller = new AbortController();
-    $("join-write-cancel").onclick = () => controller.abort();
+    const controller = PartsetView.cancellable(line);
     const output = plan.outputs[0];
     try {
       const written = await PartsetWriters.carryOut(plan, writer, show, controller.signal);

@@ -57,12 +57,12 @@ const PartsetView = (() => {
     line.querySelector(".progress-text").textContent = "";
   }
 
-  // Long work that the Cancel button of `line` stops: gives its AbortSignal.
+  // Long work that the Cancel button of the progress line `line` stops: gives its
+  // AbortController.
   function cancellable(line) {
     const controller = new AbortController();
-    const button = line.querySelector("button");
-    button.onclick = () => controller.abort();
-    return controller.signal;
+    line.querySelector("button").onclick = () => controller.abort();
+    return controller;
   }
 
   // What long work throws when the user cancelled it.

@@ -123,5 +123,5 @@ const PartsetSets = (() => {
     return [...set.folderFiles.values()].flat().filter((input) => isChecksumList(input.name));
   }
 
-  return { describeAll, findSets, survey, runInputs, checksumLists, nameOf };
+  return { describeAll, findSets, survey, runInputs, checksumLists };
 })();

@@ -118,10 +118,6 @@ const PartsetWords = (() => {
     return element;
   }
 
-  function paragraph(pieces) {
-    return fill(document.createElement("p"), pieces);
-  }
-
   // A list of sentences as a <ul>.
   function list(sentences) {
     const items = document.createElement("ul");
@@ -134,6 +130,6 @@ const PartsetWords = (() => {
   return {
     problemSentence, noFirstPart, notAPartFile, notAPartFileLeftOut, moreNotPartFiles, typedNameIsAPart,
     unreadFolder, unreadableFile,
-    storedNameRefused, listRefused, refusedOtherwise, setLabel, fill, paragraph, list, number,
+    storedNameRefused, listRefused, refusedOtherwise, setLabel, fill, list, number,
   };
 })();

@@ -15,11 +15,15 @@ function sourceFile(name, size) {
   return { folder, path: join(folder, name) };
 }
 
-async function cutInPage(session, path, sizeK) {
-  const page = session.page;
+async function pickSource(page, path) {
   await chooseFiles(page, "#cut-file", [path]);
   await page.waitForFunction((name) => document.getElementById("cut-source").textContent.startsWith(name),
     {}, path.slice(path.lastIndexOf("/") + 1));
+}
+
+async function cutInPage(session, path, sizeK) {
+  const page = session.page;
+  await pickSource(page, path);
   const proposed = await page.$eval("#cut-size", (e) => e.value);
   if (sizeK !== undefined) {
     await page.$eval("#cut-size", (e, value) => { e.value = value; }, String(sizeK));
@@ -72,6 +76,30 @@ for (const browserName of BROWSERS) {
       assert.deepEqual(written.map((part) => part.name), expected.map((part) => part.name));
       for (let i = 0; i < expected.length; i++) {
         assert.ok(written[i].bytes.equals(expected[i].bytes), `${expected[i].name} differs`);
+      }
+    });
+
+    // What each proposed size is for, with the most bytes a part of it may take there: a
+    // diskette's free space, or a mail limit of N MB once the part is in base64 with a line
+    // end (CR LF) every 76 characters.
+    const limits = [
+      { words: /a 1\.44 MB diskette$/, fits: (bytes) => bytes <= 1_457_664 },
+      { words: /a mail of up to (\d+) MB$/, fits: (bytes, megabytes) => {
+        const encoded = 4 * Math.ceil(bytes / 3);
+        return encoded + 2 * Math.ceil(encoded / 76) <= megabytes * 1_000_000;
+      } },
+    ];
+    it("proposes sizes that fit what they are named for: a diskette, a mail once in base64", async () => {
+      const page = session.page;
+      await pickSource(page, sourceFile("LETTER.DOC", 30000).path);
+      const options = await page.$$eval("#cut-size-choice option", (all) => all.map((o) => ({ value: o.value, text: o.text })));
+      const named = options.filter((option) => limits.some((limit) => limit.words.test(option.text)));
+      assert.ok(named.length >= 3, JSON.stringify(options));
+      for (const option of named) {
+        assert.ok(option.text.startsWith(`${option.value} K, `), option.text);
+        const limit = limits.find((each) => each.words.test(option.text));
+        const megabytes = Number((limit.words.exec(option.text)[1]) || 0);
+        assert.ok(limit.fits(Number(option.value) * 1024, megabytes), `${option.text}: a part does not fit`);
       }
     });
 
