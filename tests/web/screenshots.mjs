@@ -15,8 +15,13 @@ async function picture(page, name) {
   await page.screenshot({ path: join(folder, name), fullPage: true });
 }
 
+// Opens every <details> and waits for the next frame, so that the picture's height takes the
+// opened text in (Chromium measured the page before it otherwise, and cut the picture short).
 function openDetails(page) {
-  return page.evaluate(() => document.querySelectorAll("details").forEach((details) => { details.open = true; }));
+  return page.evaluate(() => {
+    document.querySelectorAll("details").forEach((details) => { details.open = true; });
+    return new Promise((drawn) => requestAnimationFrame(() => requestAnimationFrame(drawn)));
+  });
 }
 
 for (const browserName of BROWSERS) {
