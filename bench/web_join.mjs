@@ -1,18 +1,23 @@
-// Rebuilds a set of 1 GiB (33 parts at -filesize 32767) in the browser page, in headless
-// Chromium and Firefox, against sewpart on the same set: the time from the click to the whole
-// file on disk (the download, or the file saved), and the peak memory of the browser's
+// The browser page against the programs on a set of 1 GiB (33 parts at -filesize 32767, with
+// its checksum list), in headless Chromium and Firefox: the rebuild, from the click to the whole
+// file on disk (Chromium's "Save as…" and download, Firefox's download), against `sewpart` on
+// the same set; and the check of every part against the list, from the pick of the files to the
+// verdict, against `sha256sum -c` on the parts' lines of the same list. Each round runs every
+// way once, the peer first; the figures are the medians over the rounds, of the times and of
+// each way's ratio to its peer in the same round, and the peak memory of the browser's
 // processes over the idle page with the parts picked.
 //
-//   node bench/web_join.mjs [SIZE_MIB]        (after tests/web/run.sh has built the page and
-//                                              web/node_modules; PARTSET_BIN names the programs)
+//   node bench/web_join.mjs [SIZE_MIB] [ROUNDS]   (after tests/web/run.sh has built the page and
+//                                                  web/node_modules; PARTSET_BIN names the programs)
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from "node:fs";
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { performance } from "node:perf_hooks";
-import { BIN, BROWSERS, chooseFiles, openPage, servePage, shown, startBrowser } from "../tests/web/browser.mjs";
+import { BIN, BROWSERS, chooseFiles, freshResult, openPage, servePage, shown, startBrowser } from "../tests/web/browser.mjs";
 
 const sizeMiB = Number(process.argv[2] || 1024);
+const rounds = Number(process.argv[3] || 5);
 const work = mkdtempSync(join(tmpdir(), "partset-web-bench-"));
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
@@ -41,23 +46,43 @@ function treeResident(rootPid) {
   return total;
 }
 
-// A source of random bytes, cut into its set; cutpart ends a finished split with status 1.
+// Samples the resident memory of the browser's processes until stop() gives the peak over idle.
+function memorySampler(pid) {
+  const idle = treeResident(pid);
+  let peak = idle;
+  const timer = setInterval(() => { peak = Math.max(peak, treeResident(pid)); }, 100);
+  return { stop() { clearInterval(timer); return (peak - idle) / 1048576; } };
+}
+
+function seconds(start) {
+  return (performance.now() - start) / 1000;
+}
+
+// A source of random bytes, cut into its set with its list; cutpart ends a finished split with
+// status 1. The list's lines of the parts alone are what sha256sum -c checks.
 function makeSet() {
   execFileSync("dd", ["if=/dev/urandom", `of=${join(work, "BIG.BIN")}`, "bs=1M", `count=${sizeMiB}`, "status=none"]);
   try {
-    execFileSync(join(BIN, "cutpart"), ["-filesize", "32767", "BIG.BIN"], { cwd: work, stdio: "ignore" });
+    execFileSync(join(BIN, "cutpart"), ["-checksum", "-filesize", "32767", "BIG.BIN"], { cwd: work, stdio: "ignore" });
   } catch { /* cutpart ends a finished split with status 1 */ }
+  const lines = readFileSync(join(work, "BIG.sha256"), "latin1").split("\n").filter((line) => /\.spt$/.test(line));
+  writeFileSync(join(work, "PARTS.sha256"), `${lines.join("\n")}\n`);
+  execFileSync("mv", [join(work, "BIG.BIN"), join(work, "REFERENCE.BIN")]);
 }
 
 function timeSewpart() {
-  const times = [];
-  for (let i = 0; i < 3; i++) {
-    rmSync(join(work, "BIG.BIN"), { force: true });
-    const start = performance.now();
-    execFileSync(join(BIN, "sewpart"), ["BIG01.spt"], { cwd: work, stdio: "ignore" });
-    times.push((performance.now() - start) / 1000);
-  }
-  return Math.min(...times);
+  rmSync(join(work, "BIG.BIN"), { force: true });
+  const start = performance.now();
+  execFileSync(join(BIN, "sewpart"), ["BIG01.spt"], { cwd: work, stdio: "ignore" });
+  const time = seconds(start);
+  rmSync(join(work, "BIG.BIN"), { force: true });
+  return time;
+}
+
+function timeSha256sum() {
+  const start = performance.now();
+  execFileSync("sha256sum", ["--quiet", "-c", "PARTS.sha256"], { cwd: work, stdio: "ignore" });
+  return seconds(start);
 }
 
 async function waitForDownload(folder, name, size) {
@@ -71,12 +96,11 @@ async function waitForDownload(folder, name, size) {
   }
 }
 
-// Samples the resident memory of the browser's processes until stop() gives the peak.
-function memorySampler(pid) {
-  const idle = treeResident(pid);
-  let peak = idle;
-  const timer = setInterval(() => { peak = Math.max(peak, treeResident(pid)); }, 100);
-  return { idle, stop() { clearInterval(timer); return peak; } };
+async function pickedPage(browser, url, files) {
+  const page = await openPage(browser.browser, url);
+  await freshResult(page, "#join-verdict", () => chooseFiles(page, "#join-files", files), 300000);
+  await sleep(1000);
+  return page;
 }
 
 // Chromium's "Save as…": the page writes through createWritable into the file the picker gives;
@@ -84,22 +108,17 @@ function memorySampler(pid) {
 async function benchSaveAs(parts, size) {
   const browser = await startBrowser("chromium");
   const server = await servePage();
-  const page = await openPage(browser.browser, server.url);
-  await chooseFiles(page, "#join-files", parts);
-  await shown(page, "#join-verdict");
+  const page = await pickedPage(browser, server.url, parts);
   await page.evaluate(async () => {
     const root = await navigator.storage.getDirectory();
     const handle = await root.getFileHandle("SAVED.BIN", { create: true });
-    PartsetJoiner.pickSaveTarget = async () => handle;
+    window.showSaveFilePicker = async () => handle;
   });
-  await sleep(1000);
   const memory = memorySampler(browser.browser.process().pid);
   const start = performance.now();
-  await page.click("#join-save");
-  await shown(page, "#join-done");
-  const seconds = (performance.now() - start) / 1000;
-  const peak = memory.stop();
-  const verdict = await page.$eval("#join-done", (e) => e.textContent);
+  await freshResult(page, "#join-done", () => page.click("#join-save"), 300000);
+  const time = seconds(start);
+  const overIdle = memory.stop();
   const saved = await page.evaluate(async () =>
     (await (await (await navigator.storage.getDirectory()).getFileHandle("SAVED.BIN")).getFile()).size);
   if (saved !== size) {
@@ -107,46 +126,85 @@ async function benchSaveAs(parts, size) {
   }
   await browser.close();
   server.close();
-  return { seconds, overIdleMiB: (peak - memory.idle) / 1048576, verdict };
+  return { time, overIdle };
 }
 
-async function benchBrowser(name, parts, size) {
+async function benchDownload(name, parts, size) {
   const browser = await startBrowser(name);
-  const page = await openPage(browser.browser);
-  await chooseFiles(page, "#join-files", parts);
-  await shown(page, "#join-verdict");
-  await sleep(1000);
+  const page = await pickedPage(browser, undefined, parts);
   const memory = memorySampler(browser.browser.process().pid);
   const start = performance.now();
   await page.click("#join-download");
-  await shown(page, "#join-done");
-  const written = (performance.now() - start) / 1000;
   await waitForDownload(browser.downloads, "BIG.BIN", size);
-  const seconds = (performance.now() - start) / 1000;
-  const peak = memory.stop();
-  const verdict = await page.$eval("#join-done", (e) => e.textContent);
-  execFileSync("cmp", [reference, join(browser.downloads, "BIG.BIN")]);
+  const time = seconds(start);
+  const overIdle = memory.stop();
+  execFileSync("cmp", [join(work, "REFERENCE.BIN"), join(browser.downloads, "BIG.BIN")]);
   await browser.close();
-  return { seconds, written, overIdleMiB: (peak - memory.idle) / 1048576, idleMiB: memory.idle / 1048576, verdict };
+  return { time, overIdle };
+}
+
+// The check against the list: from the pick of the parts and the list to the verdict, whose
+// progress the page shows meanwhile.
+async function benchCheck(name, files) {
+  const browser = await startBrowser(name);
+  const page = await openPage(browser.browser);
+  const memory = memorySampler(browser.browser.process().pid);
+  const start = performance.now();
+  await page.$eval("#join-verdict", (element) => { element.hidden = true; });
+  await chooseFiles(page, "#join-files", files);
+  const verdict = await shown(page, "#join-verdict", 300000);
+  const time = seconds(start);
+  const overIdle = memory.stop();
+  if (!/every part matches the checksum list BIG\.sha256/.test(verdict.text)) {
+    throw new Error(`the check ended otherwise: ${verdict.text}`);
+  }
+  await browser.close();
+  return { time, overIdle };
+}
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 }
 
 makeSet();
-const size = statSync(join(work, "BIG.BIN")).size;
+const size = statSync(join(work, "REFERENCE.BIN")).size;
 const parts = readdirSync(work).filter((file) => file.endsWith(".spt")).sort().map((file) => join(work, file));
-const cli = timeSewpart();
-const reference = join(work, "REFERENCE.BIN");
-execFileSync("mv", [join(work, "BIG.BIN"), reference]);
-console.log(`set: ${sizeMiB} MiB in ${parts.length} parts; sewpart: ${cli.toFixed(2)} s (best of 3)`);
+const checked = [...parts, join(work, "BIG.sha256")];
+const ways = [];
 if (BROWSERS.includes("chromium")) {
-  const result = await benchSaveAs(parts, size);
-  console.log(`chromium, "Save as…" (createWritable into a file of the private storage, on disk): ` +
-    `${result.seconds.toFixed(2)} s (${(result.seconds / cli).toFixed(1)}x sewpart), ` +
-    `${result.overIdleMiB.toFixed(0)} MiB over the idle page; ${result.verdict}`);
+  ways.push({ label: "Chromium, \"Save as…\"", peer: "sewpart", run: () => benchSaveAs(parts, size) });
 }
 for (const name of BROWSERS) {
-  const result = await benchBrowser(name, parts, size);
-  console.log(`${name}: ${result.seconds.toFixed(2)} s to the file on disk (${(result.seconds / cli).toFixed(1)}x sewpart; ` +
-    `the page done after ${result.written.toFixed(2)} s), ${result.overIdleMiB.toFixed(0)} MiB over the idle page ` +
-    `(${result.idleMiB.toFixed(0)} MiB); ${result.verdict}`);
+  ways.push({ label: `${name === "chromium" ? "Chromium" : "Firefox"}, download`, peer: "sewpart", run: () => benchDownload(name, parts, size) });
+}
+for (const name of BROWSERS) {
+  ways.push({ label: `${name === "chromium" ? "Chromium" : "Firefox"}, check against the list`, peer: "sha256sum", run: () => benchCheck(name, checked) });
+}
+const peers = { sewpart: timeSewpart, sha256sum: timeSha256sum };
+const results = new Map(ways.map((way) => [way.label, { times: [], ratios: [], memory: [] }]));
+const peerTimes = { sewpart: [], sha256sum: [] };
+for (let round = 1; round <= rounds; round++) {
+  for (const way of ways) {
+    const peer = peers[way.peer]();
+    peerTimes[way.peer].push(peer);
+    const result = await way.run();
+    const figures = results.get(way.label);
+    figures.times.push(result.time);
+    figures.ratios.push(result.time / peer);
+    figures.memory.push(result.overIdle);
+    console.log(`round ${round}: ${way.label} ${result.time.toFixed(2)} s, ${way.peer} ${peer.toFixed(2)} s ` +
+      `(${(result.time / peer).toFixed(1)}x), ${result.overIdle.toFixed(0)} MiB over the idle page`);
+  }
+}
+console.log(`\nset: ${sizeMiB} MiB in ${parts.length} parts with its list; ${rounds} rounds; medians:`);
+for (const [peer, times] of Object.entries(peerTimes)) {
+  console.log(`| ${peer} | ${median(times).toFixed(2)} s | | |`);
+}
+for (const way of ways) {
+  const figures = results.get(way.label);
+  console.log(`| ${way.label} | ${median(figures.times).toFixed(2)} s | ${median(figures.ratios).toFixed(1)}x ${way.peer} | ` +
+    `${median(figures.memory).toFixed(0)} MiB |`);
 }
 rmSync(work, { recursive: true, force: true });

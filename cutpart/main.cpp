@@ -9,7 +9,7 @@
 namespace {
 
 int run_program(int argc, char** argv) {
-  return run_cutpart(std::vector<std::string>(argv, argv + argc));
+  return split_exit_status(run_cutpart(std::vector<std::string>(argv, argv + argc)));
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "exit_status.h"
 #include "format/checksum_list.h"
 #include "format/decimal.h"
 #include "format/part_header.h"
@@ -569,33 +568,33 @@ void note_wrapped_file_size(const SplitSettings& settings) {
 
 }  // namespace
 
-int run_split(const SplitSettings& settings) {
+RunOutcome run_split(const SplitSettings& settings) {
   note_wrapped_file_size(settings);
   SplitRun run(settings);
   switch (open_source(run)) {
     case SourceOpening::failed:
-      return kSplitFailedStatus;
+      return RunOutcome::refused;
     case SourceOpening::fits_in_one_part:
-      return kSplitNotNeededStatus;
+      return RunOutcome::not_needed;
     case SourceOpening::to_split:
       break;
   }
   if (!prepare_set(run)) {
-    return kSplitFailedStatus;
+    return RunOutcome::refused;
   }
   run.source.advise_sequential_read();
   int16_t parts_written = 0;
   if (!write_parts(run, parts_written) || !source_did_not_change(run) || !write_part_count(run)) {
     mark_set_unfinished(run);
-    return kSplitFailedStatus;
+    return RunOutcome::refused;
   }
   run.source.close();
   run.buffer.reset();
   std::string list_path;
   if (!write_checksum_list(run, list_path)) {
     mark_set_unfinished(run);
-    return kSplitFailedStatus;
+    return RunOutcome::refused;
   }
   print_summary(run.bytes_written, parts_written, run.names.set, list_path);
-  return kSplitDoneStatus;
+  return RunOutcome::done;
 }

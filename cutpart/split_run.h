@@ -2,8 +2,8 @@
 #pragma once
 
 #include "command_line.h"
+#include "run/run_outcome.h"
 
-// Cuts the source into parts and returns the exit status (exit_status.h): kSplitDoneStatus
-// after a completed split, kSplitNotNeededStatus when the source fits in one part,
-// kSplitFailedStatus after a fatal error (whose message it has printed).
-int run_split(const SplitSettings& settings);
+// Cuts the source into parts: done after a completed split, not_needed when the source fits in
+// one part, refused after a fatal error (whose message it has printed).
+RunOutcome run_split(const SplitSettings& settings);

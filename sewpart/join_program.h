@@ -1,9 +1,12 @@
-// sewpart from its arguments to its exit status, for the program's main and the browser page.
+// sewpart from its arguments to the outcome of its run, for the program's main and the browser
+// page.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "run/run_outcome.h"
+
 // Prepares the process, answers --help and --version, reads the command line (printing the usage
 // screen when it is refused) and runs the join or the report. Argument 0 is the program's name.
-int run_sewpart(const std::vector<std::string>& arguments);
+RunOutcome run_sewpart(const std::vector<std::string>& arguments);

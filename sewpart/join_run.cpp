@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "exit_status.h"
 #include "format/part_header.h"
 #include "format/part_names.h"
+#include "format/set_rules.h"
 #include "format/stored_name.h"
 #include "hashing_copy.h"
 #include "host/platform.h"
@@ -144,38 +144,36 @@ bool open_first_part(JoinRun& run) {
 // holds 1 to 32767 parts. The count is judged as written, before the 16-bit reduction, so
 // that 65537 is not taken for 1. Prints the refusal and returns false for any other count.
 bool part_count_is_possible(const PartSet& set, const std::string& first_part_path) {
-  const int64_t count = set.first_header.written_part_count;
-  if (count > kMaxParts) {
-    print_err(
-        "Fatal error, %s announces %lld parts, more than the %d a set can hold; it cannot be "
-        "joined.\n",
-        first_part_path.c_str(), static_cast<long long>(count), kMaxParts);
-    return false;
+  const long long count = static_cast<long long>(set.first_header.written_part_count);
+  switch (check_part_count(set.first_header)) {
+    case PartCountCheck::ok:
+      return true;
+    case PartCountCheck::more_than_a_set_holds:
+      print_err(
+          "Fatal error, %s announces %lld parts, more than the %d a set can hold; it cannot be "
+          "joined.\n",
+          first_part_path.c_str(), count, kMaxParts);
+      return false;
+    case PartCountCheck::split_unfinished:
+      print_err("Fatal error, %s is from a split that did not finish; cut the file again.\n",
+                first_part_path.c_str());
+      return false;
+    case PartCountCheck::fewer_than_one:
+      print_err(
+          "Fatal error, %s announces %lld parts, but a set holds at least 1; its header is "
+          "damaged and the set cannot be joined.\n",
+          first_part_path.c_str(), count);
+      return false;
   }
-  if (set.first_header.split_unfinished) {
-    print_err("Fatal error, %s is from a split that did not finish; cut the file again.\n",
-              first_part_path.c_str());
-    return false;
-  }
-  if (count < 1) {
-    print_err(
-        "Fatal error, %s announces %lld parts, but a set holds at least 1; its header is "
-        "damaged and the set cannot be joined.\n",
-        first_part_path.c_str(), static_cast<long long>(count));
-    return false;
-  }
-  return true;
+  return false;
 }
 
 // The splitter writes part 01 of a set of two or more parts exactly as long as the part size,
 // which is a whole number of K from 1 K to 32767 K: a part 01 of another size was cut short or
 // grown on its way. Prints the refusal and returns false for such a part.
 bool first_part_has_a_part_size(const PartSet& set, const std::string& first_part_path) {
-  if (set.first_header.part_count < 2) {
-    return true;
-  }
   const int64_t size = set.first_part_size;
-  if (size % 1024 == 0 && size >= 1024 && size <= int64_t{kLargestFileSizeK} * 1024) {
+  if (check_first_part_size(set.first_header.part_count, size) == PartSizeCheck::ok) {
     return true;
   }
   print_err(
@@ -191,27 +189,26 @@ bool first_part_has_a_part_size(const PartSet& set, const std::string& first_par
 // longer: a part that breaks this was cut short or grown on its way. Prints the refusal and
 // returns false for such a part. Sets of one part have nothing to compare.
 bool part_has_the_size_of_its_set(const PartSet& set, int16_t number, const OpenPart& part) {
-  const int16_t count = set.first_header.part_count;
-  if (count < 2 || number == 1) {
-    return true;
-  }
   const long long size = static_cast<long long>(part.size);
   const long long first_size = static_cast<long long>(set.first_part_size);
-  if (number < count && part.size != set.first_part_size) {
-    print_err(
-        "Fatal error, part %s is %lld bytes long where it should be %lld bytes, the size of "
-        "part 01; copy that part again from the set.\n",
-        part.shown_name.c_str(), size, first_size);
-    return false;
+  switch (check_part_size(set.first_header.part_count, set.first_part_size, number, part.size)) {
+    case PartSizeCheck::ok:
+    case PartSizeCheck::not_a_part_size:
+      return true;
+    case PartSizeCheck::not_the_first_size:
+      print_err(
+          "Fatal error, part %s is %lld bytes long where it should be %lld bytes, the size of "
+          "part 01; copy that part again from the set.\n",
+          part.shown_name.c_str(), size, first_size);
+      return false;
+    case PartSizeCheck::longer_than_first:
+      print_err(
+          "Fatal error, part %s is %lld bytes long where the last part should be at most %lld "
+          "bytes, the size of part 01; copy that part again from the set.\n",
+          part.shown_name.c_str(), size, first_size);
+      return false;
   }
-  if (number == count && part.size > set.first_part_size) {
-    print_err(
-        "Fatal error, part %s is %lld bytes long where the last part should be at most %lld "
-        "bytes, the size of part 01; copy that part again from the set.\n",
-        part.shown_name.c_str(), size, first_size);
-    return false;
-  }
-  return true;
+  return false;
 }
 
 // Checks the header of part `number` (2 and on). Prints the refusal and returns false when the
@@ -495,7 +492,7 @@ bool report_rebuilt_file(JoinRun& run, size_t parts_before_list) {
   return every_part_matches && rebuilt_matches;
 }
 
-int run_information(JoinRun& run) {
+RunOutcome run_information(JoinRun& run) {
   const PartSet& set = run.set;
   print_out("%s", kJoinBanner);
   print_out("Information :\n\n");
@@ -516,7 +513,7 @@ int run_information(JoinRun& run) {
     if (number == 1) {
       part = std::move(run.first_part);
     } else if (!open_part(run, number, part)) {
-      return kJoinFailedStatus;
+      return RunOutcome::refused;
     }
     if (!list_seen && run.checksums.found) {
       list_seen = true;
@@ -525,7 +522,7 @@ int run_information(JoinRun& run) {
     const PartVerdict verdict = report_part(run, number, part);
     if (verdict == PartVerdict::read_failed || verdict == PartVerdict::library_failed ||
         !part_has_the_size_of_its_set(set, number, part)) {
-      return kJoinFailedStatus;
+      return RunOutcome::refused;
     }
     every_part_matches = every_part_matches && verdict == PartVerdict::matches;
     data_total += part.data_size();
@@ -539,9 +536,9 @@ int run_information(JoinRun& run) {
   if (!standard_output_was_written()) {
     print_err(
         "Fatal error while writing standard output; the report could not be shown in full.\n");
-    return kJoinFailedStatus;
+    return RunOutcome::refused;
   }
-  return every_part_matches ? kJoinDoneStatus : kJoinFailedStatus;
+  return every_part_matches ? RunOutcome::done : RunOutcome::refused;
 }
 
 // Opens and checks parts 02 to the last before the output file is touched, so that a set with
@@ -804,34 +801,34 @@ void print_finish_failed(const JoinRun& run) {
       run.set.shown_output_filename.c_str());
 }
 
-int run_rebuild(JoinRun& run) {
+RunOutcome run_rebuild(JoinRun& run) {
   run.progress = platform::names_standard_output(run.set.output_filename)
                      ? platform::ConsoleStream::error
                      : platform::ConsoleStream::output;
   run.buffer = allocate_transfer_buffer(run.progress);
   if (!run.buffer || !open_set_and_check_output(run) || !start_output(run)) {
-    return kJoinFailedStatus;
+    return RunOutcome::refused;
   }
   if (run.checksums.found || run.settings.interactive) {
     run.hashing.reset(new HashingCopy(run.set.first_header.part_count));
   }
   for (int count = 1; count <= run.set.first_header.part_count; ++count) {
     if (!join_part(run, static_cast<int16_t>(count))) {
-      return kJoinFailedStatus;
+      return RunOutcome::refused;
     }
   }
   if (!written_data_match_list(run)) {
     run.output.abandon();
-    return kJoinFailedStatus;
+    return RunOutcome::refused;
   }
   if (!run.output.finish()) {
     print_finish_failed(run);
-    return kJoinFailedStatus;
+    return RunOutcome::refused;
   }
   run.buffer.reset();
   print_err("%lld bytes written to file %s\n", static_cast<long long>(run.bytes_written),
             run.set.shown_output_filename.c_str());
-  return kJoinDoneStatus;
+  return RunOutcome::done;
 }
 
 // The output name stored in part 01 is outside input: it must name a plain file in the current
@@ -872,7 +869,7 @@ void name_output_file(const JoinSettings& settings, PartSet& set) {
 
 }  // namespace
 
-int run_join(const JoinSettings& settings) {
+RunOutcome run_join(const JoinSettings& settings) {
   JoinRun run(settings);
   const FirstPartPath first_path = decompose_first_part_path(settings.first_part_path);
   run.set.name = first_path.set;
@@ -880,19 +877,19 @@ int run_join(const JoinSettings& settings) {
 
   if (!open_first_part(run) || !part_count_is_possible(run.set, settings.first_part_path) ||
       !first_part_has_a_part_size(run.set, settings.first_part_path)) {
-    return kJoinFailedStatus;
+    return RunOutcome::refused;
   }
   run.first_part.shown_name = part_path(run.part_directory, run.set.name, 1);
   note_part_directory(run, 1);
   if (!look_for_checksum_list(run)) {
-    return kJoinFailedStatus;
+    return RunOutcome::refused;
   }
   name_output_file(settings, run.set);
   if (settings.information) {
     return run_information(run);
   }
   if (!stored_output_name_is_safe(settings, run.set)) {
-    return kJoinFailedStatus;
+    return RunOutcome::refused;
   }
   return run_rebuild(run);
 }

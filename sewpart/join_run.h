@@ -2,7 +2,7 @@
 #pragma once
 
 #include "command_line.h"
+#include "run/run_outcome.h"
 
-// Returns the exit status (exit_status.h): kJoinDoneStatus when the run reaches its end,
-// kJoinFailedStatus after a fatal error (whose message it has printed).
-int run_join(const JoinSettings& settings);
+// done when the run reaches its end, refused after a fatal error (whose message it has printed).
+RunOutcome run_join(const JoinSettings& settings);

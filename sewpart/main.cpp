@@ -10,7 +10,7 @@
 namespace {
 
 int run_program(int argc, char** argv) {
-  return run_sewpart(std::vector<std::string>(argv, argv + argc));
+  return join_exit_status(run_sewpart(std::vector<std::string>(argv, argv + argc)));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "export_answers.h"
 #include "format/part_names.h"
 #include "host/sha256.h"
 #include "set_verification.h"
@@ -13,36 +14,46 @@
 
 namespace {
 
-// What web_check_part tells the page beyond a part's verdict.
-constexpr int32_t kNoList = -1;       // no list stands beside part 01
-constexpr int32_t kListRefused = -2;  // the list cannot be used: the refusal is printed
-
 int32_t verdict_number(PartVerdict verdict) {
   return static_cast<int32_t>(verdict);
 }
 
+// The list that web_load_checksum_list read, for the checks of the parts that follow.
+SetChecksums& loaded_list() {
+  static SetChecksums list;
+  return list;
+}
+
 }  // namespace
 
-// Checks the part `part_name` of the set whose part 01 is `first_part`, whose SHA-256 digest the
-// page computed (32 bytes at `digest`), against the set's list. Prints the joiner's refusal of
-// a part that does not match. Returns the verdict (0 matches, 1 not listed, 2 differs), or
-// kNoList, or kListRefused.
-WEB_EXPORT(web_check_part)
-int32_t web_check_part(const char* first_part, int32_t first_length, const char* part_name,
-                       int32_t name_length, const uint8_t* digest) {
+// Reads the checksum list beside part 01 (`first_part`) for web_check_part: 0 when there is
+// one that can be used, kNoChecksumList, or kChecksumListRefused (the joiner's refusal is
+// printed).
+WEB_EXPORT(web_load_checksum_list)
+int32_t web_load_checksum_list(const char* first_part, int32_t first_length) {
   const FirstPartPath first =
       decompose_first_part_path(std::string(first_part, static_cast<size_t>(first_length)));
-  SetChecksums checksums;
+  SetChecksums& checksums = loaded_list();
+  checksums = SetChecksums();
   if (!load_set_checksums(first.directory_prefix, first.set, checksums)) {
-    return kListRefused;
+    return kChecksumListRefused;
   }
-  if (!checksums.found) {
-    return kNoList;
+  return checksums.found ? 0 : kNoChecksumList;
+}
+
+// Checks the part `part_name`, whose SHA-256 digest the page computed (`digest_length` bytes at
+// `digest`, 32 for SHA-256), against the list that web_load_checksum_list read. Prints the
+// joiner's refusal of a part that does not match. Returns the verdict (PartVerdict).
+WEB_EXPORT(web_check_part)
+int32_t web_check_part(const char* part_name, int32_t name_length, const uint8_t* digest,
+                       int32_t digest_length) {
+  if (digest_length != static_cast<int32_t>(kDigestSize)) {
+    return verdict_number(PartVerdict::library_failed);
   }
   const std::string name(part_name, static_cast<size_t>(name_length));
   Digest computed;
   std::memcpy(computed.data(), digest, kDigestSize);
-  const PartVerdict verdict = verdict_for_digest(checksums, name, computed);
-  print_part_refusal(checksums, PartToCheck{nullptr, name, name}, verdict);
+  const PartVerdict verdict = verdict_for_digest(loaded_list(), name, computed);
+  print_part_refusal(loaded_list(), PartToCheck{nullptr, name, name}, verdict);
   return verdict_number(verdict);
 }

@@ -41,14 +41,14 @@ WEB_EXPORT(web_release) void web_release(char* block) {
   std::free(block);
 }
 
-// cutpart with these arguments; returns its exit status.
+// cutpart with these arguments; returns the outcome of its run (RunOutcome).
 WEB_EXPORT(web_cutpart) int32_t web_cutpart(const char* block, int32_t length) {
-  return run_cutpart(arguments_of(block, length));
+  return static_cast<int32_t>(run_cutpart(arguments_of(block, length)));
 }
 
-// sewpart with these arguments; returns its exit status.
+// sewpart with these arguments; returns the outcome of its run (RunOutcome).
 WEB_EXPORT(web_sewpart) int32_t web_sewpart(const char* block, int32_t length) {
-  return run_sewpart(arguments_of(block, length));
+  return static_cast<int32_t>(run_sewpart(arguments_of(block, length)));
 }
 
 // The part count announced when the bytes begin with a first-part header, else 0.

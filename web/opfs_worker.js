@@ -2,8 +2,6 @@
 // only a worker may write there through a synchronous handle, which writes a file without
 // holding it in memory. Its text becomes a worker of its own (a Blob URL), since a page opened
 // from disk may not start a worker from a file.
-"use strict";
-
 function opfsWorkerMain() {
   const CHUNK_BYTES = 8 << 20;
   const reader = new FileReaderSync();

@@ -1,6 +1,5 @@
-// The page: two halves, the rebuild and the cut, one shown at a time.
-"use strict";
-
+// The page: two halves, the rebuild and the cut, one shown at a time; a drop anywhere on the
+// window goes to the half that is shown.
 (() => {
   const tabs = [
     { button: document.getElementById("show-join"), section: document.getElementById("join") },
@@ -14,6 +13,10 @@
       }
     });
   }
-  PartsetJoiner.start();
-  PartsetCutter.start();
+  // A reload starts clean: Firefox would otherwise put back what the fields held.
+  for (const field of document.querySelectorAll("input")) {
+    field.value = "";
+  }
+  PartsetIntake.acceptDrops([PartsetJoiner.start(), PartsetCutter.start()]);
+  PartsetWriters.removeLeftCopies();
 })();

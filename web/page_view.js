@@ -1,114 +1,76 @@
-// What both halves of the page show: the programs' console text, a verdict, the progress of a
-// write; and how dropped or picked files (a folder's included) become a list of Files.
-"use strict";
-
+// What both halves of the page show: a verdict in plain words, the programs' console text in the
+// details below it, the progress of long work.
 const PartsetView = (() => {
-  // Every refusal of the programs begins so (and only a refusal does).
-  const REFUSAL_START = "Fatal error";
-
-  // Shows a run's console text in `pre`: standard output as it is, standard error apart, and a
-  // refusal marked as one.
-  function showPrinted(pre, printed) {
+  // Shows a run's console text in `pre`: standard output as it is, standard error apart, the
+  // error text of a refused run marked as its refusal.
+  function showPrinted(pre, printed, refused = false) {
     pre.textContent = "";
     for (const line of printed) {
-      appendText(pre, line.stream, line.text);
+      appendText(pre, line.stream, line.text, refused);
     }
   }
 
-  function appendText(pre, stream, text) {
+  function appendText(pre, stream, text, refused = false) {
     const span = document.createElement("span");
-    span.className = text.startsWith(REFUSAL_START) ? "refusal" : stream;
+    span.className = refused && stream === "error" ? "refusal" : stream;
     span.textContent = text;
     pre.appendChild(span);
   }
 
-  // The run's refusal, the text of its standard error that begins as one; empty when none.
-  function refusalOf(printed) {
-    return printed.filter((line) => line.text.startsWith(REFUSAL_START)).map((line) => line.text).join("");
+  // Shows the details (a <details> of consoles) only when one of its consoles holds text.
+  function showDetailsWithText(details) {
+    details.hidden = ![...details.querySelectorAll("pre")].some((pre) => !pre.hidden && pre.textContent !== "");
   }
 
-  // A sentence under a result: kind "good", "refused" or "notice".
-  function showVerdict(element, kind, text) {
+  // A verdict: kind "good", "refused", "notice" or "busy"; a headline and sentences below it,
+  // each a list of pieces (PartsetWords).
+  function showVerdict(element, kind, headline, sentences = []) {
     element.hidden = false;
     element.className = `verdict ${kind}`;
-    element.textContent = text;
+    element.textContent = "";
+    PartsetWords.fill(element.appendChild(document.createElement("p")), headline);
+    if (sentences.length > 0) {
+      element.append(PartsetWords.list(sentences));
+    }
   }
 
   function bytesText(count) {
     return count.toLocaleString("en-US");
   }
 
-  // A progress line (`line` holds a <progress> and a text) that shows the bytes written so far.
-  function progressShower(line) {
+  // A progress line (`line` holds a <progress>, a text and a Cancel button) that shows the
+  // bytes done so far, as `what` says them ("written", "checked").
+  function progressShower(line, what) {
     const bar = line.querySelector("progress");
-    const text = line.querySelector("span");
+    const text = line.querySelector(".progress-text");
     return (done, total) => {
       line.hidden = false;
       bar.max = Math.max(total, 1);
       bar.value = done;
-      text.textContent = `${bytesText(done)} of ${bytesText(total)} bytes written`;
+      text.textContent = `${bytesText(done)} of ${bytesText(total)} bytes ${what}`;
     };
-  }
-
-  // What a write shows as it goes: the run's console text in `pre`, the bytes in `line`.
-  function writeShower(pre, line) {
-    pre.textContent = "";
-    pre.hidden = false;
-    return { text: (stream, text) => appendText(pre, stream, text), bytes: progressShower(line) };
   }
 
   function hideProgress(line) {
     line.hidden = true;
     line.querySelector("progress").value = 0;
-    line.querySelector("span").textContent = "";
+    line.querySelector(".progress-text").textContent = "";
   }
 
-  // Every File of a folder entry, in its subfolders too.
-  async function filesOfEntry(entry) {
-    if (entry.isFile) {
-      return [await new Promise((resolve, reject) => entry.file(resolve, reject))];
-    }
-    const reader = entry.createReader();
-    const files = [];
-    for (;;) {
-      const batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
-      if (batch.length === 0) {
-        return files;
-      }
-      for (const child of batch) {
-        files.push(...(await filesOfEntry(child)));
-      }
+  // Long work that the Cancel button of the progress line `line` stops: gives its
+  // AbortController.
+  function cancellable(line) {
+    const controller = new AbortController();
+    line.querySelector("button").onclick = () => controller.abort();
+    return controller;
+  }
+
+  // What long work throws when the user cancelled it.
+  class Cancelled extends Error {
+    constructor() {
+      super("cancelled");
     }
   }
 
-  // The Files of a drop: the dropped files, and every file of a dropped folder.
-  async function filesOfDrop(dataTransfer) {
-    const entries = [...(dataTransfer.items || [])]
-      .filter((item) => item.kind === "file")
-      .map((item) => (item.webkitGetAsEntry ? item.webkitGetAsEntry() : null));
-    if (entries.length > 0 && entries.every((entry) => entry)) {
-      const lists = [];
-      for (const entry of entries) {
-        lists.push(...(await filesOfEntry(entry)));
-      }
-      return lists;
-    }
-    return [...dataTransfer.files];
-  }
-
-  // Makes `zone` take dropped files, handing them to `take`.
-  function acceptDrops(zone, take) {
-    zone.addEventListener("dragover", (event) => {
-      event.preventDefault();
-      zone.classList.add("over");
-    });
-    zone.addEventListener("dragleave", () => zone.classList.remove("over"));
-    zone.addEventListener("drop", async (event) => {
-      event.preventDefault();
-      zone.classList.remove("over");
-      take(await filesOfDrop(event.dataTransfer));
-    });
-  }
-
-  return { showPrinted, appendText, refusalOf, showVerdict, bytesText, progressShower, writeShower, hideProgress, acceptDrops };
+  return { Cancelled, showDetailsWithText, showPrinted, appendText, showVerdict, bytesText, progressShower, hideProgress, cancellable };
 })();

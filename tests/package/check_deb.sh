@@ -113,10 +113,10 @@ check_field Description '^cut a file into numbered parts'
 
 root=$work/root
 dpkg -x "$deb" "$root"
-# The browser page: the page's own files and the module the build embeds in a script.
+# The browser page: its HTML, its style sheet and the one script the build makes of its scripts
+# and the module.
 page_files() {
-  (cd "$source_dir/web" && ls -- *.html *.css *.js; echo partset_module.js) | LC_ALL=C sort |
-    sed "s|^|$1/|"
+  printf '%s\n' index.html page.css partset.js | sed "s|^|$1/|"
 }
 expected_files='./usr/bin/cutpart
 ./usr/bin/sewpart

@@ -8,7 +8,7 @@ rm -rf "$build/package"
 (cd "$build" && cpack -B package >/dev/null)
 zip=$(ls "$build"/package/*.zip)
 listing=$(python3 -c 'import sys, zipfile; print("\n".join(sorted(n.split("/", 1)[1] for n in zipfile.ZipFile(sys.argv[1]).namelist() if not n.endswith("/"))))' "$zip")
-page_files=$(cd web && ls -- *.html *.css *.js; echo partset_module.js)
+page_files=$(printf '%s\n' index.html page.css partset.js)
 expected=$( (printf '%s\n' LICENSE.txt cutpart.exe cutpart.txt sewpart.exe sewpart.txt
              sed 's|^|page/|' <<<"$page_files") | LC_ALL=C sort)
 if [ "$listing" != "$expected" ]; then

@@ -2,7 +2,7 @@
 // DevTools protocol, Firefox over WebDriver BiDi) and opens the page from disk, as a user who
 // double-clicks index.html would. Helpers put files into the page as a drop or through the file
 // chooser, and take back what the page wrote.
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { basename, dirname, join, resolve } from "node:path";
@@ -31,6 +31,7 @@ const CHROMIUM_FLAGS = [
 export async function startBrowser(name) {
   const profile = mkdtempSync(join(tmpdir(), `partset-${name}-`));
   const downloads = join(profile, "downloads");
+  mkdirSync(downloads);
   const common = { headless: true, userDataDir: profile, downloadBehavior: { policy: "allow", downloadPath: downloads } };
   const browser = name === "firefox"
     ? await puppeteer.launch({
@@ -80,6 +81,7 @@ export async function servePage() {
 // every request that leaves the page's own folder (none may).
 export async function openPage(browser, url = pathToFileURL(PAGE).href) {
   const page = await browser.newPage();
+  page.browserName = (await browser.version()).toLowerCase().includes("firefox") ? "firefox" : "chromium";
   page.scriptErrors = [];
   page.foreignRequests = [];
   const home = url.slice(0, url.lastIndexOf("/") + 1);
@@ -100,19 +102,88 @@ export async function openPage(browser, url = pathToFileURL(PAGE).href) {
   return page;
 }
 
-// Files into the page as a drop on `zone`, each { name, bytes }.
+// Files into the page as a person drops them on `zone`, each { name, bytes }, where a name may
+// hold folders ("January/REPORT01.spt"). In Chromium a real drop: the files are written to disk
+// and their top items (files, folders) dropped by path through the DevTools protocol, which
+// gives the page a trusted drop with real Files and entries. Firefox's remote protocol has no
+// drop of files: there the page gets a synthetic drop whose items give entries, folders
+// included, as a browser's do.
 export async function dropFiles(page, zone, files) {
+  if (page.browserName === "chromium") {
+    return dropFromDisk(page, zone, topItems(folderOfFiles(files), files));
+  }
   const encoded = files.map((file) => ({ name: file.name, base64: Buffer.from(file.bytes).toString("base64") }));
-  await page.evaluate((zoneSelector, list) => {
-    const transfer = new DataTransfer();
-    for (const file of list) {
-      const bytes = Uint8Array.from(atob(file.base64), (c) => c.charCodeAt(0));
-      transfer.items.add(new File([bytes], file.name));
+  await page.evaluate(syntheticDrop, zone, encoded);
+}
+
+// Writes `files` ({ name, bytes }, names with folders) into a new folder; gives its path.
+export function folderOfFiles(files) {
+  const folder = mkdtempSync(join(tmpdir(), "partset-drop-"));
+  for (const file of files) {
+    mkdirSync(dirname(join(folder, file.name)), { recursive: true });
+    writeFileSync(join(folder, file.name), file.bytes);
+  }
+  return folder;
+}
+
+// The paths of the files and folders at the top of `files` within `folder`, in their order.
+function topItems(folder, files) {
+  return [...new Set(files.map((file) => file.name.split("/")[0]))].map((item) => join(folder, item));
+}
+
+// A real drop of the files and folders at `paths` on `zone` (Chromium only).
+export async function dropFromDisk(page, zone, paths) {
+  const box = await (await page.$(zone)).boundingBox();
+  const at = { x: box.x + box.width / 2, y: box.y + Math.min(box.height / 2, 20) };
+  const session = page.devtools || (page.devtools = await page.createCDPSession());
+  const data = { items: [], files: paths, dragOperationsMask: 1 };
+  for (const type of ["dragEnter", "dragOver", "drop"]) {
+    await session.send("Input.dispatchDragEvent", { type, ...at, data });
+  }
+}
+
+// Runs in the page: a drop on the element of `zoneSelector` of `list` ({ name, base64 }), whose
+// items give file and folder entries as a browser's drop does.
+function syntheticDrop(zoneSelector, list) {
+  const fileEntry = (path, file) => ({
+    isFile: true, isDirectory: false, name: file.name, fullPath: `/${path}`,
+    file: (done) => done(file),
+  });
+  const folderEntry = (path, children) => ({
+    isFile: false, isDirectory: true, name: path.split("/").pop(), fullPath: `/${path}`,
+    createReader: () => {
+      let given = false;
+      return { readEntries: (done) => { done(given ? [] : children); given = true; } };
+    },
+  });
+  const tree = new Map();
+  for (const item of list) {
+    const bytes = Uint8Array.from(atob(item.base64), (c) => c.charCodeAt(0));
+    const parts = item.name.split("/");
+    let folder = tree;
+    for (const part of parts.slice(0, -1)) {
+      folder = folder.get(part) instanceof Map ? folder.get(part) : folder.set(part, new Map()).get(part);
     }
-    const zoneElement = document.querySelector(zoneSelector);
-    zoneElement.dispatchEvent(new DragEvent("dragover", { dataTransfer: transfer, bubbles: true, cancelable: true }));
-    zoneElement.dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true }));
-  }, zone, encoded);
+    folder.set(`${parts[parts.length - 1]}\u0000${folder.size}`, new File([bytes], parts[parts.length - 1]));
+  }
+  const entryOf = (key, value, prefix) => {
+    const name = key.split("\u0000")[0];
+    const path = prefix === "" ? name : `${prefix}/${name}`;
+    return value instanceof Map
+      ? folderEntry(path, [...value].map(([childKey, child]) => entryOf(childKey, child, path)))
+      : fileEntry(path, value);
+  };
+  const entries = [...tree].map(([key, value]) => entryOf(key, value, ""));
+  const transfer = {
+    items: entries.map((entry) => ({ kind: "file", webkitGetAsEntry: () => entry })),
+    files: entries.map((entry) => (entry.isFile ? new File([], entry.name) : new File([], entry.name))),
+  };
+  const zoneElement = document.querySelector(zoneSelector);
+  for (const type of ["dragover", "drop"]) {
+    const event = new Event(type, { bubbles: true, cancelable: true });
+    Object.defineProperty(event, "dataTransfer", { value: transfer });
+    zoneElement.dispatchEvent(event);
+  }
 }
 
 // Files into the page through the file chooser `input`, by their paths on disk.
@@ -122,28 +193,42 @@ export async function chooseFiles(page, input, paths) {
 }
 
 // Waits until the element shows (a verdict after a run), and gives its class and text.
-export async function shown(page, selector) {
-  await page.waitForFunction((s) => !document.querySelector(s).hidden, { timeout: 30000 }, selector);
-  return page.$eval(selector, (element) => ({ kind: element.className, text: element.textContent }));
+// Waits until the element shows a result (a verdict, not the notice of work under way), and
+// gives its class, its text and the text of each of its sentences.
+export async function shown(page, selector, timeout = 30000) {
+  await page.waitForFunction((s) => {
+    const element = document.querySelector(s);
+    return !element.hidden && !element.classList.contains("busy");
+  }, { timeout }, selector);
+  return page.$eval(selector, (element) => ({
+    kind: element.className,
+    text: element.textContent,
+    sentences: [...element.querySelectorAll("li")].map((item) => item.textContent),
+  }));
 }
 
-// The files the page wrote last in `half` (PartsetJoiner or PartsetCutter): name and bytes.
-export async function writtenFiles(page, half) {
-  const files = await page.evaluate(async (halfName) => {
-    const halves = { PartsetJoiner, PartsetCutter };
-    const written = halves[halfName].lastWritten || [];
-    const result = [];
-    for (const file of written) {
-      const bytes = new Uint8Array(await file.blob.arrayBuffer());
-      let binary = "";
-      for (let i = 0; i < bytes.length; i += 0x8000) {
-        binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-      }
-      result.push({ name: file.name, base64: btoa(binary) });
-    }
-    return result;
-  }, half);
-  return files.map((file) => ({ name: file.name, bytes: Buffer.from(file.base64, "base64") }));
+// Hides the element `selector`, does `action`, and gives the result it shows then: never the
+// one it showed before.
+export async function freshResult(page, selector, action, timeout = 30000) {
+  await page.$eval(selector, (element) => { element.hidden = true; });
+  await action();
+  return shown(page, selector, timeout);
+}
+
+// Gives the rebuild a folder of `files` (names with folders, one top folder for all), as the
+// browser allows: Chromium reads no folder dropped on a page opened from disk, so there the
+// folder is picked with the folder chooser; Firefox takes the drop.
+export function giveFolder(page, files) {
+  if (page.browserName !== "chromium") {
+    return dropAndExamine(page, files);
+  }
+  const folder = folderOfFiles(files);
+  return freshResult(page, "#join-verdict", () => chooseFiles(page, "#join-folder", topItems(folder, files)));
+}
+
+// Drops `files` on the rebuild's zone and gives the verdict the page comes to.
+export function dropAndExamine(page, files) {
+  return freshResult(page, "#join-verdict", () => dropFiles(page, "#join-drop", files));
 }
 
 // For the tests of one describe block: a browser started before them with the page open (from
@@ -170,16 +255,36 @@ export function pageSession(browserName, { served = false, section = null } = {}
   return session;
 }
 
-// The bytes of the download `name` once the browser has written all `size` of them into its
-// downloads folder.
-export async function downloaded(browser, name, size) {
-  const path = join(browser.downloads, name);
-  for (let waited = 0; waited < 30000; waited += 50) {
-    if (existsSync(path) && statSync(path).size === size &&
-        !readdirSync(browser.downloads).some((file) => /\.(crdownload|part)$/.test(file))) {
-      return readFileSync(path);
-    }
-    await new Promise((done) => setTimeout(done, 50));
+// Empties the browser's downloads folder, before an action whose downloads a test counts.
+export function clearDownloads(browser) {
+  for (const name of readdirSync(browser.downloads)) {
+    rmSync(join(browser.downloads, name), { recursive: true, force: true });
   }
-  throw new Error(`no download ${name} of ${size} bytes in ${browser.downloads}`);
+}
+
+function completeDownloads(folder) {
+  const names = readdirSync(folder);
+  if (names.some((name) => /\.(crdownload|part)$/.test(name))) {
+    return null;
+  }
+  return new Map(names.map((name) => [name, statSync(join(folder, name)).size]));
+}
+
+// The files the browser's downloads brought into its folder, each { name, bytes }, sorted by
+// name, once at least `count` files are there, none of them still being written, and nothing
+// has changed for a while. Fails when they do not come.
+export async function downloadedFiles(browser, count, timeout = 60000) {
+  let last = "";
+  let steady = 0;
+  for (let waited = 0; waited < timeout; waited += 100) {
+    const files = completeDownloads(browser.downloads);
+    const seen = files ? JSON.stringify([...files]) : "";
+    steady = files && files.size >= count && seen === last ? steady + 1 : 0;
+    last = seen;
+    if (steady >= 5) {
+      return [...files.keys()].sort().map((name) => ({ name, bytes: readFileSync(join(browser.downloads, name)) }));
+    }
+    await new Promise((done) => setTimeout(done, 100));
+  }
+  throw new Error(`fewer than ${count} downloads in ${browser.downloads}: ${readdirSync(browser.downloads).join(", ")}`);
 }

@@ -1,10 +1,11 @@
-// The cut in the page, in each browser, against cutpart: the same part files byte for byte, the
-// same console lines, the size it proposes, and its refusals in the splitter's words.
+// The cut in the page, in each browser, against cutpart: the same part files byte for byte,
+// every one of them arriving on disk, the same console lines, the size it proposes, a size field
+// that takes only what the splitter uses as it is, and its refusals in plain words.
 import assert from "node:assert/strict";
 import { describe, it } from "node:test";
 import { join } from "node:path";
-import { writeFileSync } from "node:fs";
-import { BROWSERS, pageSession, chooseFiles, shown, writtenFiles } from "./browser.mjs";
+import { readdirSync, writeFileSync } from "node:fs";
+import { BROWSERS, pageSession, chooseFiles, clearDownloads, downloadedFiles, freshResult } from "./browser.mjs";
 import { filesIn, freshFolder, run, sampleBytes } from "./programs.mjs";
 
 // A source of `size` bytes named `name` in a new folder; gives the folder and the source's path.
@@ -14,15 +15,22 @@ function sourceFile(name, size) {
   return { folder, path: join(folder, name) };
 }
 
-async function cutInPage(page, path, sizeK) {
+async function pickSource(page, path) {
   await chooseFiles(page, "#cut-file", [path]);
-  await page.waitForFunction(() => !document.getElementById("cut-settings").hidden);
+  await page.waitForFunction((name) => document.getElementById("cut-source").textContent.startsWith(name),
+    {}, path.slice(path.lastIndexOf("/") + 1));
+}
+
+async function cutInPage(session, path, sizeK) {
+  const page = session.page;
+  await pickSource(page, path);
   const proposed = await page.$eval("#cut-size", (e) => e.value);
   if (sizeK !== undefined) {
     await page.$eval("#cut-size", (e, value) => { e.value = value; }, String(sizeK));
   }
-  await page.click("#cut-download");
-  return { proposed: Number(proposed), done: await shown(page, "#cut-done") };
+  clearDownloads(session.browser);
+  const done = await freshResult(page, "#cut-done", () => page.click("#cut-download"), 120000);
+  return { proposed: Number(proposed), done };
 }
 
 for (const browserName of BROWSERS) {
@@ -40,11 +48,13 @@ for (const browserName of BROWSERS) {
       it(`cuts ${cut.label} into the parts cutpart writes, byte for byte`, async () => {
         const page = session.page;
         const { folder, path } = sourceFile(cut.name, cut.size);
-        const { done } = await cutInPage(page, path, cut.sizeK);
-        assert.match(done.kind, /\bgood\b/, done.text);
+        const { done } = await cutInPage(session, path, cut.sizeK);
+        assert.match(done.kind, /\bnotice\b/, done.text);
         const cli = run(folder, "cutpart", ["-filesize", String(cut.sizeK), cut.name]);
         const expected = filesIn(folder, (file) => file !== cut.name);
-        const written = await writtenFiles(page, "PartsetCutter");
+        assert.equal(done.text, `Cut into ${expected.length} parts, ${expected[0].name} to ` +
+          `${expected[expected.length - 1].name}: the browser is now saving them into your downloads.`);
+        const written = await downloadedFiles(session.browser, expected.length);
         assert.deepEqual(written.map((part) => part.name), expected.map((part) => part.name));
         for (let i = 0; i < expected.length; i++) {
           assert.ok(written[i].bytes.equals(expected[i].bytes), `${expected[i].name} differs`);
@@ -53,36 +63,90 @@ for (const browserName of BROWSERS) {
       });
     }
 
-    it("proposes the smallest part size that holds the file in 99 parts, the size cutpart names", async () => {
-      const page = session.page;
+    it("proposes the smallest part size that holds the file in one set, and every one of 99 parts arrives", async () => {
       const { folder, path } = sourceFile("BIG.DAT", 3_000_000);
       const refusal = run(folder, "cutpart", ["BIG.DAT"]).stderr;
       const named = Number(/give -filesize (\d+) or more/.exec(refusal)[1]);
-      const { proposed, done } = await cutInPage(page, path);
+      const { proposed } = await cutInPage(session, path);
       assert.equal(proposed, named);
-      assert.match(done.kind, /\bgood\b/);
       run(folder, "cutpart", ["-filesize", String(proposed), "BIG.DAT"]);
       const expected = filesIn(folder, (file) => file !== "BIG.DAT");
       assert.ok(expected.length <= 99 && expected.length > 90, `${expected.length} parts`);
-      assert.equal((await writtenFiles(page, "PartsetCutter")).length, expected.length);
+      const written = await downloadedFiles(session.browser, expected.length, 120000);
+      assert.deepEqual(written.map((part) => part.name), expected.map((part) => part.name));
+      for (let i = 0; i < expected.length; i++) {
+        assert.ok(written[i].bytes.equals(expected[i].bytes), `${expected[i].name} differs`);
+      }
+    });
+
+    // What each proposed size is for, with the most bytes a part of it may take there: a
+    // diskette's free space, or a mail limit of N MB once the part is in base64 with a line
+    // end (CR LF) every 76 characters.
+    const limits = [
+      { words: /a 1\.44 MB diskette$/, fits: (bytes) => bytes <= 1_457_664 },
+      { words: /a mail of up to (\d+) MB$/, fits: (bytes, megabytes) => {
+        const encoded = 4 * Math.ceil(bytes / 3);
+        return encoded + 2 * Math.ceil(encoded / 76) <= megabytes * 1_000_000;
+      } },
+    ];
+    it("proposes sizes that fit what they are named for: a diskette, a mail once in base64", async () => {
+      const page = session.page;
+      await pickSource(page, sourceFile("LETTER.DOC", 30000).path);
+      const options = await page.$$eval("#cut-size-choice option", (all) => all.map((o) => ({ value: o.value, text: o.text })));
+      const named = options.filter((option) => limits.some((limit) => limit.words.test(option.text)));
+      assert.ok(named.length >= 3, JSON.stringify(options));
+      for (const option of named) {
+        assert.ok(option.text.startsWith(`${option.value} K, `), option.text);
+        const limit = limits.find((each) => each.words.test(option.text));
+        const megabytes = Number((limit.words.exec(option.text)[1]) || 0);
+        assert.ok(limit.fits(Number(option.value) * 1024, megabytes), `${option.text}: a part does not fit`);
+      }
     });
 
     const refusals = [
-      { label: "a file that needs more than 99 parts", name: "BIG.DAT", size: 3_000_000, sizeK: 12, kind: "refused" },
-      { label: "a file no larger than one part", name: "SMALL.TXT", size: 12288, sizeK: 12, kind: "notice" },
+      { label: "a file that needs more parts than a set holds", name: "BIG.DAT", size: 3_000_000, sizeK: 12, kind: "refused",
+        words: (smallest) => `At 12 K, BIG.DAT needs more parts than a set holds: give a part size of ${smallest} K or more.` },
+      { label: "a file no larger than one part", name: "SMALL.TXT", size: 12288, sizeK: 12, kind: "notice",
+        words: () => "Nothing to cut: SMALL.TXT is no larger than one part of 12 K." },
     ];
     for (const refused of refusals) {
-      it(`writes nothing for ${refused.label}, in cutpart's words`, async () => {
+      it(`writes nothing for ${refused.label}, and says so in plain words and in cutpart's`, async () => {
         const page = session.page;
         const { folder, path } = sourceFile(refused.name, refused.size);
         const cli = run(folder, "cutpart", ["-filesize", String(refused.sizeK), refused.name]);
         assert.equal(filesIn(folder).length, 1);
-        const { done } = await cutInPage(page, path, refused.sizeK);
+        const { proposed, done } = await cutInPage(session, path, refused.sizeK);
         assert.match(done.kind, new RegExp(`\\b${refused.kind}\\b`));
+        assert.equal(done.text, refused.words(proposed));
         assert.equal(await page.$eval("#cut-transcript", (e) => e.textContent), cli.stdout + cli.stderr);
-        assert.deepEqual(await writtenFiles(page, "PartsetCutter"), []);
+        await new Promise((wait) => setTimeout(wait, 500));
+        assert.deepEqual(readdirSync(session.browser.downloads), []);
         assert.equal(await page.$eval("#cut-progress-line", (e) => e.hidden), true);
       });
     }
+
+    // Values the splitter would read by their low 16 bits (99999 K as 34463 K, 65537 K as 1 K),
+    // and values that are no whole number of K.
+    for (const typed of ["99999", "65537", "32768", "0", "-5", "12.5", "1e3", "twelve", ""]) {
+      it(`refuses the part size "${typed}" in words, and cuts nothing`, async () => {
+        const page = session.page;
+        const { path } = sourceFile("LETTER.DOC", 30000);
+        const { done } = await cutInPage(session, path, typed);
+        assert.match(done.kind, /\brefused\b/);
+        assert.equal(done.text, "The part size must be a whole number of K from 1 to 32767: parts are at most that large.");
+        assert.equal(await page.$eval("#cut-transcript", (e) => e.textContent), "");
+        await new Promise((wait) => setTimeout(wait, 300));
+        assert.deepEqual(readdirSync(session.browser.downloads), []);
+      });
+    }
+
+    it("takes the largest part size, 32767 K", async () => {
+      const { folder, path } = sourceFile("LARGE.BIN", 32767 * 1024 + 5);
+      const { done } = await cutInPage(session, path, 32767);
+      assert.match(done.text, /^Cut into 2 parts, LARGE01\.spt to LARGE02\.spt/);
+      run(folder, "cutpart", ["-filesize", "32767", "LARGE.BIN"]);
+      const written = await downloadedFiles(session.browser, 2, 120000);
+      assert.deepEqual(written.map((part) => part.bytes.length), filesIn(folder, (f) => f !== "LARGE.BIN").map((p) => p.bytes.length));
+    });
   });
 }

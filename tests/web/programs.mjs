@@ -56,3 +56,15 @@ export function folderWith(files) {
   }
   return folder;
 }
+
+// A set whose every header carries `nameField`, cut from `data` at 12288-byte parts, as the
+// splitter would write it (for names the splitter itself does not write).
+export function handMadeSet(baseName, nameField, data) {
+  const first = Buffer.from(`Split:${nameField}=2=0|`, "utf8");
+  const second = Buffer.from(`Sp:${nameField}=02|`, "utf8");
+  const firstData = 12288 - first.length;
+  return [
+    { name: `${baseName}01.spt`, bytes: Buffer.concat([first, data.subarray(0, firstData)]) },
+    { name: `${baseName}02.spt`, bytes: Buffer.concat([second, data.subarray(firstData)]) },
+  ];
+}

@@ -19,5 +19,6 @@ ctest --test-dir build-web --output-on-failure -j2
 (cd web && npm ci --no-audit --no-fund --loglevel=error)
 
 export PARTSET_PAGE=build-web/page PARTSET_BIN="$host_build/bin"
-node --test --test-concurrency=1 tests/web/join_test.mjs tests/web/save_test.mjs \
-  tests/web/cut_test.mjs tests/web/verify_test.mjs
+node --test --test-concurrency=1 tests/web/page_test.mjs tests/web/intake_test.mjs tests/web/join_test.mjs \
+  tests/web/save_test.mjs tests/web/cut_test.mjs tests/web/verify_test.mjs tests/web/use_test.mjs \
+  tests/web/a11y_test.mjs

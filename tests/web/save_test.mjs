@@ -5,7 +5,9 @@ import assert from "node:assert/strict";
 import { describe, it } from "node:test";
 import { join } from "node:path";
 import { writeFileSync } from "node:fs";
-import { BROWSERS, pageSession, chooseFiles, dropFiles, shown, writtenFiles } from "./browser.mjs";
+import {
+  BROWSERS, pageSession, chooseFiles, clearDownloads, downloadedFiles, dropAndExamine, freshResult,
+} from "./browser.mjs";
 import { cutSet, run } from "./programs.mjs";
 
 // Makes the page's save picker give a file named `name` of the private folder, holding `bytes`.
@@ -16,7 +18,7 @@ async function pickerGives(page, name, bytes) {
     const writable = await handle.createWritable();
     await writable.write(Uint8Array.from(atob(base64), (c) => c.charCodeAt(0)));
     await writable.close();
-    PartsetJoiner.pickSaveTarget = async () => handle;
+    window.showSaveFilePicker = async () => handle;
   }, name, Buffer.from(bytes).toString("base64"));
 }
 
@@ -41,12 +43,25 @@ for (const browserName of BROWSERS) {
     it("rebuilds the parts of a picked folder", { skip: browserName === "firefox" }, async () => {
       const page = session.page;
       const { folder, source } = cutSet("ARCHIVE.ZIP", 50000);
-      await chooseFiles(page, "#join-folder", [folder]);
-      assert.match((await shown(page, "#join-verdict")).kind, /\bgood\b/);
+      assert.match((await freshResult(page, "#join-verdict", () => chooseFiles(page, "#join-folder", [folder]))).kind,
+        /\bgood\b/);
+      clearDownloads(session.browser);
       await page.click("#join-download");
-      assert.match((await shown(page, "#join-done")).kind, /\bgood\b/);
-      const written = await writtenFiles(page, "PartsetJoiner");
-      assert.equal(written[0].name, "ARCHIV.ZIP");
+      const written = await downloadedFiles(session.browser, 1);
+      assert.deepEqual(written.map((file) => file.name), ["ARCHIV.ZIP"]);
+      assert.ok(written[0].bytes.equals(source));
+    });
+
+    it("rebuilds the parts of a folder dropped on a page from a web host", async () => {
+      const page = session.page;
+      const { parts, source } = cutSet("ARCHIVE.ZIP", 50000);
+      const files = parts.map((part) => ({ name: `set/${part.name}`, bytes: part.bytes }));
+      const verdict = await dropAndExamine(page, files);
+      assert.match(verdict.text, /the set in set rebuilds ARCHIV\.ZIP/);
+      clearDownloads(session.browser);
+      await page.click("#join-download");
+      const written = await downloadedFiles(session.browser, 1);
+      assert.deepEqual(written.map((file) => file.name), ["ARCHIV.ZIP"]);
       assert.ok(written[0].bytes.equals(source));
     });
 
@@ -54,8 +69,7 @@ for (const browserName of BROWSERS) {
       const page = session.page;
       const hasPicker = await page.evaluate(() => typeof window.showSaveFilePicker === "function");
       const { parts } = cutSet("LETTER.DOC", 30000);
-      await dropFiles(page, "#join-drop", parts);
-      await shown(page, "#join-verdict");
+      await dropAndExamine(page, parts);
       assert.equal(await page.$eval("#join-save", (e) => e.hidden), !hasPicker);
       assert.equal(hasPicker, browserName === "chromium");
     });
@@ -67,11 +81,11 @@ for (const browserName of BROWSERS) {
     it("writes the rebuilt file into the picked file", async () => {
       const page = session.page;
       const { parts, source } = cutSet("LETTER.DOC", 30000);
-      await dropFiles(page, "#join-drop", parts);
-      await shown(page, "#join-verdict");
+      await dropAndExamine(page, parts);
       await pickerGives(page, "SAVED.DOC", Buffer.from("an older file, longer than nothing"));
-      await page.click("#join-save");
-      assert.match((await shown(page, "#join-done")).kind, /\bgood\b/);
+      const done = await freshResult(page, "#join-done", () => page.click("#join-save"));
+      assert.match(done.kind, /\bgood\b/);
+      assert.equal(done.text, "Rebuilt: SAVED.DOC (30,000 bytes) is written.");
       assert.ok((await savedBytes(page, "SAVED.DOC")).equals(source));
     });
 
@@ -84,18 +98,18 @@ for (const browserName of BROWSERS) {
       it(`refuses ${target.label} as the file to save into, in the joiner's words`, async () => {
         const page = session.page;
         const { folder, parts } = cutSet("LETTER.DOC", 30000);
-        await dropFiles(page, "#join-drop", parts);
-        await shown(page, "#join-verdict");
+        await dropAndExamine(page, parts);
         const before = target.bytes(parts);
         await pickerGives(page, target.name, before);
         // sewpart sees the picked file beside the parts, as the page does
         writeFileSync(join(folder, target.name), before);
-        const refusal = run(folder, "sewpart", ["-filename", target.name, "LETTER01.spt"]).stderr;
+        const cli = run(folder, "sewpart", ["-filename", target.name, "LETTER01.spt"]);
+        const refusal = cli.stderr;
         assert.ok(refusal.includes(target.refusal), refusal);
-        await page.click("#join-save");
-        const done = await shown(page, "#join-done");
+        const done = await freshResult(page, "#join-done", () => page.click("#join-save"));
         assert.match(done.kind, /\brefused\b/);
-        assert.equal(done.text, "Nothing was written: " + refusal);
+        assert.equal(done.text, `Nothing was written: ${target.name} is one of the parts, or holds one. Pick another file to save into.`);
+        assert.equal(await page.$eval("#join-transcript", (e) => e.textContent), cli.stdout + cli.stderr);
         assert.ok((await savedBytes(page, target.name)).equals(before), "the picked file was changed");
       });
     }

@@ -9,23 +9,14 @@
 #include <string>
 #include <string_view>
 
+#include "host/web/host_imports.h"
+
 // The page's side of the layer, imported from the module "partset_host". Sizes and positions
 // travel as doubles, exact up to 2^53 bytes.
 #define PARTSET_HOST(name) __attribute__((import_module("partset_host"), import_name(#name)))
 
 extern "C" {
-// What a run opens a file for.
-enum HostOpenMode : int32_t {
-  host_open_read = 0,                     // an existing file
-  host_open_part_without_truncating = 1,  // an existing file, or a new one
-  host_open_existing_for_writing = 2,     // an existing file only
-  host_open_new = 3,                      // a new file only
-  host_open_for_rewriting = 4,            // an existing file, written over in place
-};
-// What host_open answers besides a file number, and -1 (refused).
-constexpr int32_t host_open_no_such_file = -2;  // for host_open_existing_for_writing
-constexpr int32_t host_open_name_taken = -2;    // for host_open_new
-// A file number, or one of the answers above.
+// A file number, or one of the answers of host_imports.h.
 PARTSET_HOST(open) int32_t host_open(const char* path, int32_t path_length, int32_t mode);
 // 1 when the file was emptied.
 PARTSET_HOST(truncate) int32_t host_truncate(int32_t file);
