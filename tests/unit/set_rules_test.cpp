@@ -15,10 +15,13 @@ TEST(PartCountCheck, TakesTheCountsAFinishedSplitWrites) {
   const CountCase cases[] = {
       {"Split:A.TXT=1=0|", PartCountCheck::ok},
       {"Split:A.TXT=99=0|", PartCountCheck::ok},
-      {"Split:A.TXT=100=0|", PartCountCheck::more_than_a_set_holds},
+      {"Split:A.TXT=100=0|", PartCountCheck::ok},
+      {"Split:A.TXT=32767=0|", PartCountCheck::ok},
+      {"Split:A.TXT=32768=0|", PartCountCheck::more_than_a_set_holds},  // negative once reduced
       {"Split:A.TXT=65537=0|", PartCountCheck::more_than_a_set_holds},  // 1 once reduced
       {"Split:A.TXT=0=0|", PartCountCheck::split_unfinished},
       {"Split:A.TXT=00=0|", PartCountCheck::split_unfinished},
+      {"Split:A.TXT=00000=0|", PartCountCheck::split_unfinished},
       {"Split:A.TXT=-2=0|", PartCountCheck::fewer_than_one},
       {"Split:A.TXT==0|", PartCountCheck::fewer_than_one},
   };
