@@ -63,20 +63,19 @@ for (const browserName of BROWSERS) {
       });
     }
 
-    it("proposes the smallest part size that holds the file in one set, and every one of 99 parts arrives", async () => {
-      const { folder, path } = sourceFile("BIG.DAT", 3_000_000);
-      const refusal = run(folder, "cutpart", ["BIG.DAT"]).stderr;
-      const named = Number(/give -filesize (\d+) or more/.exec(refusal)[1]);
-      const { proposed } = await cutInPage(session, path);
-      assert.equal(proposed, named);
-      run(folder, "cutpart", ["-filesize", String(proposed), "BIG.DAT"]);
-      const expected = filesIn(folder, (file) => file !== "BIG.DAT");
-      assert.ok(expected.length <= 99 && expected.length > 90, `${expected.length} parts`);
-      const written = await downloadedFiles(session.browser, expected.length, 120000);
-      assert.deepEqual(written.map((part) => part.name), expected.map((part) => part.name));
-      for (let i = 0; i < expected.length; i++) {
-        assert.ok(written[i].bytes.equals(expected[i].bytes), `${expected[i].name} differs`);
-      }
+    // 34,000,000 bytes need 33753 parts of 1 K, more than the 32767 a set holds; at 2 K they fit.
+    // A set that small a size makes has some 32767 parts: the proposal is judged, not cut.
+    it("proposes the smallest part size that holds the file in one set, the one cutpart names", async () => {
+      const page = session.page;
+      const { folder, path } = sourceFile("BIG.DAT", 34_000_000);
+      const refusal = run(folder, "cutpart", ["-filesize", "1", "BIG.DAT"]).stderr;
+      const named = Number(/give -filesize a value from (\d+) to 32767\./.exec(refusal)[1]);
+      await pickSource(page, path);
+      const smallest = await page.$eval("#cut-size-choice", (e) =>
+        [...e.options].filter((option) => / the smallest that fits one set$/.test(option.text)).map((option) => option.value));
+      assert.deepEqual(smallest, [String(named)]);
+      // The default part size fits too, and is proposed.
+      assert.equal(await page.$eval("#cut-size", (e) => e.value), String(Math.max(named, 12)));
     });
 
     // What each proposed size is for, with the most bytes a part of it may take there: a
@@ -104,8 +103,8 @@ for (const browserName of BROWSERS) {
     });
 
     const refusals = [
-      { label: "a file that needs more parts than a set holds", name: "BIG.DAT", size: 3_000_000, sizeK: 12, kind: "refused",
-        words: (smallest) => `At 12 K, BIG.DAT needs more parts than a set holds: give a part size of ${smallest} K or more.` },
+      { label: "a file that needs more parts than a set holds", name: "BIG.DAT", size: 34_000_000, sizeK: 1, kind: "refused",
+        words: () => "At 1 K, BIG.DAT needs more parts than a set holds: give a part size of 2 K or more." },
       { label: "a file no larger than one part", name: "SMALL.TXT", size: 12288, sizeK: 12, kind: "notice",
         words: () => "Nothing to cut: SMALL.TXT is no larger than one part of 12 K." },
     ];
@@ -115,9 +114,9 @@ for (const browserName of BROWSERS) {
         const { folder, path } = sourceFile(refused.name, refused.size);
         const cli = run(folder, "cutpart", ["-filesize", String(refused.sizeK), refused.name]);
         assert.equal(filesIn(folder).length, 1);
-        const { proposed, done } = await cutInPage(session, path, refused.sizeK);
+        const { done } = await cutInPage(session, path, refused.sizeK);
         assert.match(done.kind, new RegExp(`\\b${refused.kind}\\b`));
-        assert.equal(done.text, refused.words(proposed));
+        assert.equal(done.text, refused.words());
         assert.equal(await page.$eval("#cut-transcript", (e) => e.textContent), cli.stdout + cli.stderr);
         await new Promise((wait) => setTimeout(wait, 500));
         assert.deepEqual(readdirSync(session.browser.downloads), []);

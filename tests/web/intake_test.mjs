@@ -10,14 +10,10 @@ import {
 } from "./browser.mjs";
 import { cutSet, sampleBytes } from "./programs.mjs";
 
-// A set of 1,000 parts of 1 K (part numbers from 100 on in three digits, 1000 in four), or
-// null where the splitter refuses sets of more than 99 parts.
+// A set of 1,000 parts of 1 K (part numbers from 100 on in three digits, 1000 in four): its
+// parts carry 1001 to 1006 bytes of data each, the last 933 bytes.
 function setOfAThousandParts() {
-  try {
-    return cutSet("THOUSAND.BIN", 1003500, ["-filesize", "1"]);
-  } catch {
-    return null;
-  }
+  return cutSet("THOUSA.BIN", 1006000, ["-filesize", "1"]);
 }
 
 for (const browserName of BROWSERS) {
@@ -113,7 +109,7 @@ for (const browserName of BROWSERS) {
 
     // Sets of more than 99 parts number their parts from 100 on in as many digits as they need.
     const thousand = setOfAThousandParts();
-    it("rebuilds a set of 1,000 parts picked at once", { skip: !thousand && "cutpart writes no set of 1,000 parts" }, async () => {
+    it("rebuilds a set of 1,000 parts picked at once", async () => {
       const page = session.page;
       assert.equal(thousand.parts.length, 1000);
       const paths = thousand.parts.map((part) => join(thousand.folder, part.name));
@@ -122,7 +118,7 @@ for (const browserName of BROWSERS) {
       clearDownloads(session.browser);
       await page.click("#join-download");
       const written = await downloadedFiles(session.browser, 1, 120000);
-      assert.deepEqual(written.map((file) => file.name), ["THOUSAND.BIN"]);
+      assert.deepEqual(written.map((file) => file.name), ["THOUSA.BIN"]);
       assert.ok(written[0].bytes.equals(thousand.source));
     });
 

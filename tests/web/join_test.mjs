@@ -39,7 +39,7 @@ function damagedSets() {
       refusal: "did not finish", words: ["LETTER01.spt comes from a cut that did not finish: cut the file again."] },
     { label: "a count of -2", parts: withPart(letter, "LETTER01.spt", withCount(-2)), refusal: "announces -2 parts",
       words: ["LETTER01.spt is damaged: its header announces a number of parts that no set has. Copy it again from the set."] },
-    { label: "a count of 120", parts: withPart(letter, "LETTER01.spt", withCount(120)), refusal: "announces 120 parts",
+    { label: "a count of 32768", parts: withPart(letter, "LETTER01.spt", withCount(32768)), refusal: "announces 32768 parts",
       words: ["LETTER01.spt is damaged: its header announces a number of parts that no set has. Copy it again from the set."] },
     { label: "no part 01 at all", parts: [{ name: "NOTES.TXT", bytes: sampleBytes(500) }], refusal: "no split header",
       words: ["Drop or pick the part files of a set: their names end in 01, 02, and so on, like REPORT01.spt.",
