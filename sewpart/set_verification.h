@@ -27,8 +27,8 @@ struct SetChecksums {
 bool load_set_checksums(const std::string& directory, const PartSetName& set,
                         SetChecksums& checksums);
 
-// A part to check: its file (read from its start to its end), its path as printed, and its
-// name in the list.
+// A part to check: its file (read from its start to its end; null for a part read and closed
+// already, which is judged by its digest), its path as printed, and its name in the list.
 struct PartToCheck {
   platform::File* file;
   std::string path;
