@@ -45,7 +45,7 @@ TEST_F(ManyParts, InteractiveRunsAskForEveryPart) {
 
   EXPECT_EQ(join.status, 0) << join.err;
   EXPECT_EQ(occurrences(join.out, "Enter path for "), 100u);
-  EXPECT_NE(join.out.find(prompt("LETTER101.spt") + reading("LETTER101.spt", 1)),
+  EXPECT_NE(join.out.find(console(prompt("LETTER101.spt") + reading("LETTER101.spt", 1))),
             std::string::npos);
   EXPECT_TRUE(read_file("OUT.DOC") == source_);
 }
