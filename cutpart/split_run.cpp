@@ -10,11 +10,13 @@
 #include "format/decimal.h"
 #include "format/part_header.h"
 #include "format/part_names.h"
+#include "format/recovery_header.h"
 #include "format/stored_name.h"
 #include "host/platform.h"
 #include "known_parts.h"
 #include "part_01_count.h"
 #include "part_layout.h"
+#include "recovery_writer.h"
 #include "run/console.h"
 #include "run/path_prompt.h"
 #include "run/run_messages.h"
@@ -141,6 +143,7 @@ struct SplitRun {
   std::vector<std::string> directories_without_stale_list;  // where a stale list was looked for
   PartCountPlace count_place;                 // part 01's count field, once part 01 is created
   std::unique_ptr<SplitChecksums> checksums;  // with -checksum
+  std::unique_ptr<RecoveryWriter> recovery;   // with -recovery
 };
 
 // What opening the source tells the run.
@@ -300,6 +303,18 @@ std::string first_header_as_written(const SplitRun& run) {
   return header;
 }
 
+// With -recovery, makes room for the recovery files, which take the parts' bytes as the
+// checksum list's reader passes them. Prints the refusal and returns false.
+bool start_recovery(SplitRun& run) {
+  if (run.settings.recovery_count == 0) {
+    return true;
+  }
+  run.recovery.reset(new RecoveryWriter);
+  run.checksums->also_encode(run.recovery.get());
+  return run.recovery->start(run.name_field, run.names.set, run.part_count, run.settings.part_size,
+                             run.settings.recovery_count);
+}
+
 // Prepares the set before its first part is written: the transfer buffer, the part count (or
 // the refusal of a set that could not be written or joined back), part 01's header, the
 // source's identity and, in a run that asks no questions, every part path. Prints the refusal
@@ -328,6 +343,9 @@ bool prepare_set(SplitRun& run) {
   }
   if (run.settings.checksum_list) {
     run.checksums.reset(new SplitChecksums);
+    if (!start_recovery(run)) {
+      return false;
+    }
   }
   run.output_directory = run.settings.output_directory;
   run.current_part_size = run.settings.part_size;
@@ -478,6 +496,23 @@ bool write_part(SplitRun& run, int16_t number) {
   return true;
 }
 
+// True when no recovery file's path beside the list names the source or a part of the set.
+// Prints the refusal otherwise.
+bool recovery_paths_are_free(const SplitRun& run) {
+  for (int index = 1; index <= run.settings.recovery_count; ++index) {
+    const std::string path = run.output_directory + recovery_file_name(run.names.set, index);
+    const std::optional<platform::FileIdentity> standing = file_standing_at(path);
+    if (standing && (*standing == run.source_id || part_with_identity(run.written, *standing))) {
+      print_err(
+          "Fatal error, recovery file %s would overwrite the file being split or one of its "
+          "parts; rename the file or write the parts elsewhere with -path.\n",
+          path.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
 // With -checksum, writes the checksum list beside the last part, once every part is complete.
 // Prints the failure and returns false.
 bool write_checksum_list(SplitRun& run, std::string& list_path) {
@@ -487,7 +522,7 @@ bool write_checksum_list(SplitRun& run, std::string& list_path) {
   list_path = checksum_list_path(run, run.output_directory);
   return written_path_is_free(WrittenFile::checksum_list, list_path, file_standing_at(list_path),
                               run.source_id, run.written) &&
-         run.checksums->write_list(list_path, run.name_field);
+         recovery_paths_are_free(run) && run.checksums->write_list(list_path, run.name_field);
 }
 
 // Writes every part of the set, one after the other. Prints the failure and returns false at

@@ -1,0 +1,165 @@
+#include "recovery_files.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "host/background_hasher.h"
+#include "host/platform.h"
+#include "host/sha256.h"
+
+namespace {
+
+// Reads the start of a recovery file, as much as its longest header line. False when it
+// cannot be read.
+bool read_start(platform::File& file, std::string& start) {
+  char bytes[kMaxRecoveryHeaderLength];
+  const int64_t got = file.read(bytes, static_cast<int64_t>(sizeof bytes));
+  if (got < 0) {
+    return false;
+  }
+  start.assign(bytes, static_cast<size_t>(got));
+  return true;
+}
+
+void print_not_used(platform::ConsoleStream progress, const std::string& path, const char* reason) {
+  print_progress(progress, "Recovery file %s %s; it is not used\n", path.c_str(), reason);
+}
+
+// Reads the header of the file at `path` into `file`. Tells why when it does not read.
+bool read_recovery_file_header(const std::string& path, RecoveryFile& file,
+                               platform::ConsoleStream progress) {
+  platform::File opened = platform::File::open_for_reading(path);
+  std::string start;
+  size_t header_length = 0;
+  if (!opened.is_open() || !read_start(opened, start)) {
+    print_not_used(progress, path, "cannot be read");
+    return false;
+  }
+  if (read_recovery_header(start, file.header, header_length) != RecoveryHeaderReading::ok) {
+    print_not_used(progress, path, "is damaged (its header does not read)");
+    return false;
+  }
+  file.path = path;
+  file.layout = recovery_layout(file.header, header_length);
+  return true;
+}
+
+// What reading a recovery file whole came to.
+enum class WholeReading { intact, damaged, read_failed };
+
+// Reads the file whole: its own digest (the last bytes) against the digest of everything
+// before it, and its copy of the parts' digests.
+WholeReading read_whole(RecoveryFile& file) {
+  platform::File opened = platform::File::open_for_reading(file.path);
+  if (!opened.is_open()) {
+    return WholeReading::read_failed;
+  }
+  if (opened.size() != file.layout.file_length) {
+    return WholeReading::damaged;
+  }
+  opened.advise_sequential_read();
+  Sha256 sha;
+  std::string digests;
+  Digest own{};
+  {
+    BackgroundHasher hasher;
+    for (int64_t done = 0; done < file.layout.own_digest;) {
+      const int64_t piece = std::min<int64_t>(file.layout.own_digest - done,
+                                              static_cast<int64_t>(BackgroundHasher::kBufferSize));
+      char* buffer = hasher.free_buffer();
+      const int64_t got = opened.read(buffer, piece);
+      hasher.add(buffer, got > 0 ? static_cast<size_t>(got) : 0, &sha);
+      if (got != piece) {
+        return WholeReading::read_failed;
+      }
+      const int64_t digests_end = file.layout.payload;
+      if (done < digests_end) {
+        const int64_t from = std::max<int64_t>(file.layout.part_digests - done, 0);
+        const int64_t to = std::min<int64_t>(digests_end - done, piece);
+        if (from < to) {
+          digests.append(buffer + from, static_cast<size_t>(to - from));
+        }
+      }
+      done += piece;
+    }
+    if (opened.read(reinterpret_cast<char*>(own.data()), static_cast<int64_t>(own.size())) !=
+        static_cast<int64_t>(own.size())) {
+      return WholeReading::read_failed;
+    }
+    hasher.wait();
+  }
+  Digest computed{};
+  if (!sha.finish(computed) || !(computed == own)) {
+    return WholeReading::damaged;
+  }
+  file.part_digests.resize(static_cast<size_t>(file.header.part_count));
+  for (size_t index = 0; index < file.part_digests.size(); ++index) {
+    std::memcpy(file.part_digests[index].data(), digests.data() + index * kDigestSize, kDigestSize);
+  }
+  return WholeReading::intact;
+}
+
+}  // namespace
+
+RecoveryFiles find_recovery_files(const std::string& directory, const PartSetName& set,
+                                  platform::ConsoleStream progress) {
+  RecoveryFiles recovery;
+  for (int index = 1; index <= kMaxRecoveryFiles; ++index) {
+    const std::string path = directory + recovery_file_name(set, index);
+    if (platform::nothing_at_path(path)) {
+      continue;
+    }
+    recovery.any_found = true;
+    RecoveryFile file;
+    if (!read_recovery_file_header(path, file, progress)) {
+      continue;
+    }
+    if (!recovery.described) {
+      recovery.described = true;
+      recovery.set = file.header;
+    }
+    if (!same_recovery_set(file.header, recovery.set)) {
+      print_not_used(progress, path, "belongs to another set");
+      continue;
+    }
+    recovery.files.push_back(file);
+  }
+  return recovery;
+}
+
+int check_recovery_files(RecoveryFiles& recovery, const std::vector<Digest>* expected,
+                         platform::ConsoleStream progress) {
+  int usable = 0;
+  const std::vector<Digest>* reference = expected;
+  for (RecoveryFile& file : recovery.files) {
+    switch (read_whole(file)) {
+      case WholeReading::read_failed:
+        print_not_used(progress, file.path, "cannot be read");
+        continue;
+      case WholeReading::damaged:
+        print_not_used(progress, file.path, "is damaged (its checksum does not match)");
+        continue;
+      case WholeReading::intact:
+        break;
+    }
+    if (reference != nullptr && file.part_digests != *reference) {
+      print_not_used(progress, file.path, "belongs to another set");
+      continue;
+    }
+    reference = &file.part_digests;
+    file.usable = true;
+    ++usable;
+  }
+  return usable;
+}
+
+std::string usable_recovery_names(const RecoveryFiles& recovery, int count) {
+  std::string names;
+  for (const RecoveryFile& file : recovery.files) {
+    if (file.usable && count-- > 0) {
+      names += (names.empty() ? "" : ", ") + file.path;
+    }
+  }
+  return names;
+}
