@@ -60,8 +60,8 @@ bool RecoveryWriter::start(const std::string& stored_name, const PartSetName& se
   const ErasureCodeResult made =
       make_erasure_code(part_count, recovery_count, static_cast<size_t>(part_size));
   code_ = made.code;
-  const bool fits =
-      part_size <= static_cast<int64_t>(std::numeric_limits<size_t>::max() / recovery_count);
+  const bool fits = static_cast<uint64_t>(part_size) <=
+                    std::numeric_limits<size_t>::max() / static_cast<size_t>(recovery_count);
   bool allocated = made.refusal == ErasureCodeRefusal::none && fits;
   for (int index = 0; allocated && index < recovery_count; ++index) {
     // Zeros from the system: pages that no part reaches are never touched.

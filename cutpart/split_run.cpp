@@ -570,16 +570,33 @@ void mark_set_unfinished(const SplitRun& run) {
   (void)write_count_field(run.count_place, unfinished_count_field(run.part_count));
 }
 
+// The summary's line on the recovery files beside the list, if any. False when it could not
+// be shown.
+bool print_recovery_files_written(int recovery_count, const std::string& list_path,
+                                  const PartSetName& set) {
+  const std::string directory = list_path.substr(0, last_component_start(list_path));
+  const std::string first = directory + recovery_file_name(set, 1);
+  if (recovery_count == 0) {
+    return true;
+  }
+  if (recovery_count == 1) {
+    return print_err("Recovery file written to %s\n", first.c_str());
+  }
+  return print_err("Recovery files written to %s to %s\n", first.c_str(),
+                   (directory + recovery_file_name(set, recovery_count)).c_str());
+}
+
 // The summary and the closing hint, which tell that the split succeeded. A run that cannot show
 // them says so, since without them the parts would pass for a failed run's.
 void print_summary(int64_t bytes_written, int part_count, const PartSetName& set,
-                   const std::string& list_path) {
+                   const std::string& list_path, int recovery_count) {
   const std::string first_part = part_file_name(set, 1);
   // The summary's words are fixed text: "files" comes as an argument of the format, and the
   // blank before the line end of the hint belongs to the hint.
   if (print_err("%lld bytes written to %d %s.\n", static_cast<long long>(bytes_written), part_count,
                 "files") &&
       (list_path.empty() || print_err("Checksum list written to %s\n", list_path.c_str())) &&
+      print_recovery_files_written(recovery_count, list_path, set) &&
       print_err("Use : sewpart %s \nto restore file.\n", first_part.c_str())) {
     return;
   }
@@ -630,6 +647,7 @@ RunOutcome run_split(const SplitSettings& settings) {
     mark_set_unfinished(run);
     return RunOutcome::refused;
   }
-  print_summary(run.bytes_written, parts_written, run.names.set, list_path);
+  print_summary(run.bytes_written, parts_written, run.names.set, list_path,
+                run.settings.recovery_count);
   return RunOutcome::done;
 }

@@ -77,30 +77,54 @@ bool header_fits(const std::string& header, const RecoveryHeader& set, int numbe
          ContinuationHeaderCheck::ok;
 }
 
-PartState check_part(const SetView& view, int number) {
-  const std::string path = view.path_of(number);
+// What a part present holds, read once: its size, its header and its digest.
+struct PartFacts {
+  PartState state = PartState::whole;  // whole when it was read; else why not
+  int64_t size = 0;
+  std::string header;
+  Digest digest{};
+};
+
+PartFacts read_part_facts(const std::string& path) {
+  PartFacts facts;
   platform::File part = platform::File::open_for_reading(path);
   if (!part.is_open()) {
-    return platform::nothing_at_path(path) ? PartState::missing : PartState::unopenable;
+    facts.state = platform::nothing_at_path(path) ? PartState::missing : PartState::unopenable;
+    return facts;
   }
-  if (part.size() != view.size_of(number)) {
-    return PartState::wrong_size;
-  }
+  facts.size = part.size();
   char start[kMaxHeaderLength];
   const int64_t got = part.read(start, static_cast<int64_t>(kMaxHeaderLength));
-  if (got < 0) {
-    return PartState::unreadable;
+  if (facts.size < 0 || got < 0 || !hash_whole_file(part, facts.digest)) {
+    facts.state = PartState::unreadable;
+    return facts;
   }
-  const std::string header(take_header(std::string_view(start, static_cast<size_t>(got))));
-  if (!header_fits(header, *view.set, number)) {
+  facts.header = std::string(take_header(std::string_view(start, static_cast<size_t>(got))));
+  return facts;
+}
+
+// What part `number` is in the set that `view` describes.
+PartState judge_part(const SetView& view, const PartFacts& facts, int number) {
+  if (facts.state != PartState::whole) {
+    return facts.state;
+  }
+  if (facts.size != view.size_of(number)) {
+    return PartState::wrong_size;
+  }
+  if (!header_fits(facts.header, *view.set, number)) {
     return PartState::bad_header;
   }
-  Digest digest{};
-  if (!hash_whole_file(part, digest)) {
-    return PartState::unreadable;
+  return facts.digest == view.expected[static_cast<size_t>(number - 1)] ? PartState::whole
+                                                                        : PartState::differs;
+}
+
+// How many parts are whole in the set that `view` describes.
+int whole_parts(const SetView& view, const std::vector<PartFacts>& facts) {
+  int whole = 0;
+  for (int number = 1; number <= view.set->part_count; ++number) {
+    whole += judge_part(view, facts[static_cast<size_t>(number - 1)], number) == PartState::whole;
   }
-  return digest == view.expected[static_cast<size_t>(number - 1)] ? PartState::whole
-                                                                  : PartState::differs;
+  return whole;
 }
 
 void print_part_state(platform::ConsoleStream progress, const SetView& view, int number,
@@ -132,10 +156,11 @@ void print_part_state(platform::ConsoleStream progress, const SetView& view, int
 }
 
 // The parts that fail their checks, told on `progress`, by number.
-std::vector<int> lost_parts(const SetView& view, platform::ConsoleStream progress) {
+std::vector<int> lost_parts(const SetView& view, const std::vector<PartFacts>& facts,
+                            platform::ConsoleStream progress) {
   std::vector<int> lost;
   for (int number = 1; number <= view.set->part_count; ++number) {
-    const PartState state = check_part(view, number);
+    const PartState state = judge_part(view, facts[static_cast<size_t>(number - 1)], number);
     print_part_state(progress, view, number, state);
     if (state != PartState::whole) {
       lost.push_back(number);
@@ -144,17 +169,55 @@ std::vector<int> lost_parts(const SetView& view, platform::ConsoleStream progres
   return lost;
 }
 
-// The digests the checksum list holds for every part, when it lists them all.
-bool listed_digests(const SetChecksums& list, const SetView& view, std::vector<Digest>& digests) {
-  for (int number = 1; number <= view.set->part_count; ++number) {
+// The digests the checksum list holds for every part of a set of `part_count` parts, when it
+// lists them all.
+bool listed_digests(const SetChecksums& list, const PartSetName& name, int part_count,
+                    std::vector<Digest>& digests) {
+  digests.clear();
+  for (int number = 1; list.found && number <= part_count; ++number) {
     const ListEntry* entry =
-        find_listed(list.entries, part_file_name(view.name, static_cast<int16_t>(number)));
+        find_listed(list.entries, part_file_name(name, static_cast<int16_t>(number)));
     if (entry == nullptr) {
       return false;
     }
     digests.push_back(entry->digest);
   }
-  return true;
+  return list.found;
+}
+
+// The most parts any recovery file's set has.
+int most_parts(const std::vector<RecoveryFile>& files) {
+  int most = 0;
+  for (const RecoveryFile& file : files) {
+    most = std::max(most, file.header.part_count);
+  }
+  return most;
+}
+
+// Chooses the set that the parts belong to among those the intact recovery files describe: one
+// whose digests are the checksum list's, when it lists the parts, and of which the most parts
+// are whole. Null when none is. Fills `view` with it.
+const RecoveryFile* choose_set(const std::vector<RecoveryFile>& files, const SetChecksums& list,
+                               const std::vector<PartFacts>& facts, SetView& view) {
+  const RecoveryFile* chosen = nullptr;
+  int best = -1;
+  SetView candidate = view;
+  for (const RecoveryFile& file : files) {
+    candidate.set = &file.header;
+    std::vector<Digest> listed;
+    const bool is_listed = listed_digests(list, view.name, file.header.part_count, listed);
+    if (is_listed && listed != file.part_digests) {
+      continue;
+    }
+    candidate.expected = file.part_digests;
+    const int whole = whole_parts(candidate, facts);
+    if (whole > best) {
+      best = whole;
+      view = candidate;
+      chosen = &file;
+    }
+  }
+  return chosen;
 }
 
 // Reads `length` bytes of the file at `path` from `offset`, a piece at a time, into the plan's
@@ -186,28 +249,36 @@ bool add_source(const ErasureCode& code, const RebuildPlan& plan, size_t positio
 }
 
 // The indexes (from 0) of the usable recovery files, in order.
-std::vector<int> usable_indexes(const RecoveryFiles& recovery) {
+std::vector<int> usable_indexes(const std::vector<const RecoveryFile*>& usable) {
   std::vector<int> indexes;
-  for (const RecoveryFile& file : recovery.files) {
-    if (file.usable) {
-      indexes.push_back(file.header.index - 1);
-    }
+  for (const RecoveryFile* file : usable) {
+    indexes.push_back(file->header.index - 1);
   }
   return indexes;
 }
 
-const RecoveryFile* recovery_file_of_index(const RecoveryFiles& recovery, int index) {
-  for (const RecoveryFile& file : recovery.files) {
-    if (file.usable && file.header.index - 1 == index) {
-      return &file;
+const RecoveryFile& recovery_file_of_index(const std::vector<const RecoveryFile*>& usable,
+                                           int index) {
+  for (const RecoveryFile* file : usable) {
+    if (file->header.index - 1 == index) {
+      return *file;
     }
   }
-  return nullptr;
+  return *usable.front();  // the plan reads only the files it was given
+}
+
+// The paths of the first `count` usable recovery files, joined with ", ".
+std::string recovery_names(const std::vector<const RecoveryFile*>& usable, size_t count) {
+  std::string names;
+  for (size_t index = 0; index < count && index < usable.size(); ++index) {
+    names += (names.empty() ? "" : ", ") + usable[index]->path;
+  }
+  return names;
 }
 
 // Rebuilds the lost parts in memory in one pass over the parts that remain and the recovery
 // files the plan takes. Prints the failure and returns false.
-bool rebuild_lost_parts(const SetView& view, const RecoveryFiles& recovery,
+bool rebuild_lost_parts(const SetView& view, const std::vector<const RecoveryFile*>& usable,
                         const std::vector<int>& lost, std::vector<RebuiltBytes>& rebuilt) {
   const RecoveryHeader& set = *view.set;
   const ErasureCodeResult made =
@@ -216,7 +287,7 @@ bool rebuild_lost_parts(const SetView& view, const RecoveryFiles& recovery,
   for (const int number : lost) {
     lost_indexes.push_back(number - 1);
   }
-  const RebuildPlanResult planned = plan_rebuild(made.code, lost_indexes, usable_indexes(recovery));
+  const RebuildPlanResult planned = plan_rebuild(made.code, lost_indexes, usable_indexes(usable));
   std::vector<uint8_t*> outputs;
   for (size_t index = 0; index < lost.size(); ++index) {
     rebuilt.emplace_back(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(set.part_size), 1)));
@@ -235,12 +306,12 @@ bool rebuild_lost_parts(const SetView& view, const RecoveryFiles& recovery,
   const RebuildPlan& plan = planned.plan;
   for (size_t position = 0; position < plan.sources.size(); ++position) {
     const ShardId source = plan.sources[position];
-    const bool ok = source.kind == ShardKind::data
+    const bool is_part = source.kind == ShardKind::data;
+    const RecoveryFile& file = recovery_file_of_index(usable, source.index);
+    const bool ok = is_part
                         ? add_source(made.code, plan, position, view.path_of(source.index + 1), 0,
                                      view.size_of(source.index + 1), buffer.get(), outputs.data())
-                        : add_source(made.code, plan, position,
-                                     recovery_file_of_index(recovery, source.index)->path,
-                                     recovery_file_of_index(recovery, source.index)->layout.payload,
+                        : add_source(made.code, plan, position, file.path, file.layout.payload,
                                      set.part_size, buffer.get(), outputs.data());
     if (!ok) {
       return false;
@@ -308,6 +379,22 @@ bool write_back(const SetView& view, int number, const uint8_t* bytes) {
   return true;
 }
 
+// Puts a rebuilt part where the join reads it: with -repair, back into the set; else in a file
+// of the run's own in the current directory, whose name `scratch` tells. Prints the failure and
+// returns false.
+bool place_rebuilt_part(bool repair, const SetView& view, int number, const uint8_t* bytes,
+                        std::string& scratch) {
+  if (repair) {
+    return write_back(view, number, bytes);
+  }
+  scratch = "sewpart-" + part_file_name(view.name, static_cast<int16_t>(number)) + ".tmp";
+  if (!write_new_file(scratch, bytes, view.size_of(number))) {
+    scratch.clear();
+    return false;
+  }
+  return true;
+}
+
 // The refusal of a set with more lost parts than usable recovery files.
 void print_too_many_lost(int lost, int usable) {
   print_err(
@@ -329,71 +416,64 @@ PartRepair::~PartRepair() {
 
 PartRepair::Outcome PartRepair::prepare(const JoinSettings& settings, const std::string& directory,
                                         const PartSetName& set, platform::ConsoleStream progress) {
-  RecoveryFiles recovery = find_recovery_files(directory, set, progress);
-  if (!recovery.described) {
+  const std::vector<RecoveryFile> files = read_recovery_files(directory, set, progress);
+  if (files.empty()) {
     return Outcome::join;
   }
-  SetView view{&recovery.set, directory, set, {}};
   SetChecksums list;
   if (!load_set_checksums(directory, set, list)) {
     return Outcome::failed;
   }
-  const bool listed = list.found && listed_digests(list, view, view.expected);
-  int usable = 0;
-  if (!listed) {
-    usable = check_recovery_files(recovery, nullptr, progress);
-    if (usable == 0) {
-      return Outcome::join;
-    }
-    for (const RecoveryFile& file : recovery.files) {
-      if (file.usable) {
-        view.expected = file.part_digests;
-        break;
-      }
+  std::vector<PartFacts> facts;
+  for (int number = 1; number <= most_parts(files); ++number) {
+    facts.push_back(read_part_facts(part_path(directory, set, static_cast<int16_t>(number))));
+  }
+  SetView view{nullptr, directory, set, {}};
+  const RecoveryFile* chosen = choose_set(files, list, facts, view);
+  std::vector<const RecoveryFile*> usable;
+  for (const RecoveryFile& file : files) {
+    if (chosen != nullptr && same_set(file, *chosen)) {
+      usable.push_back(&file);
+    } else {
+      print_of_another_set(progress, file);
     }
   }
-  const std::vector<int> lost = lost_parts(view, progress);
+  if (chosen == nullptr) {
+    return Outcome::join;
+  }
+  const std::vector<int> lost = lost_parts(view, facts, progress);
   if (lost.empty()) {
     return Outcome::join;
   }
-  if (listed) {
-    usable = check_recovery_files(recovery, &view.expected, progress);
-  }
   const int lost_count = static_cast<int>(lost.size());
-  if (lost_count > usable) {
-    print_too_many_lost(lost_count, usable);
+  const int usable_count = static_cast<int>(usable.size());
+  if (lost_count > usable_count) {
+    print_too_many_lost(lost_count, usable_count);
     return Outcome::failed;
   }
-  const std::string sources = usable_recovery_names(recovery, lost_count);
   if (settings.information && !settings.repair) {
     print_progress(progress,
                    "The set can be repaired: %d parts are missing or damaged, and %d recovery "
                    "files are usable (sewpart -repair writes the parts back)\n",
-                   lost_count, usable);
+                   lost_count, usable_count);
     return Outcome::done;
   }
   std::vector<RebuiltBytes> bytes;
-  if (!rebuild_lost_parts(view, recovery, lost, bytes) || !rebuilt_parts_match(view, lost, bytes)) {
+  if (!rebuild_lost_parts(view, usable, lost, bytes) || !rebuilt_parts_match(view, lost, bytes)) {
     return Outcome::failed;
   }
+  const std::string sources = recovery_names(usable, lost.size());
   for (size_t index = 0; index < lost.size(); ++index) {
-    const int number = lost[index];
-    const std::string path = view.path_of(number);
-    const std::string scratch =
-        settings.repair ? std::string()
-                        : "sewpart-" + part_file_name(set, static_cast<int16_t>(number)) + ".tmp";
-    const bool placed = settings.repair
-                            ? write_back(view, number, bytes[index].get())
-                            : write_new_file(scratch, bytes[index].get(), view.size_of(number));
-    if (!placed) {
+    std::string scratch;
+    if (!place_rebuilt_part(settings.repair, view, lost[index], bytes[index].get(), scratch)) {
       return Outcome::failed;
     }
     bytes[index].reset();
-    if (!settings.repair) {
-      rebuilt_.push_back({number, scratch, false});
+    if (!scratch.empty()) {
+      rebuilt_.push_back({lost[index], scratch, false});
     }
     print_progress(progress, "%s %s from %s\n", settings.repair ? "Repaired" : "Rebuilt",
-                   path.c_str(), sources.c_str());
+                   view.path_of(lost[index]).c_str(), sources.c_str());
   }
   return Outcome::join;
 }

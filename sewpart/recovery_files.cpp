@@ -102,37 +102,15 @@ WholeReading read_whole(RecoveryFile& file) {
 
 }  // namespace
 
-RecoveryFiles find_recovery_files(const std::string& directory, const PartSetName& set,
-                                  platform::ConsoleStream progress) {
-  RecoveryFiles recovery;
+std::vector<RecoveryFile> read_recovery_files(const std::string& directory, const PartSetName& set,
+                                              platform::ConsoleStream progress) {
+  std::vector<RecoveryFile> intact;
   for (int index = 1; index <= kMaxRecoveryFiles; ++index) {
     const std::string path = directory + recovery_file_name(set, index);
-    if (platform::nothing_at_path(path)) {
-      continue;
-    }
-    recovery.any_found = true;
     RecoveryFile file;
-    if (!read_recovery_file_header(path, file, progress)) {
+    if (platform::nothing_at_path(path) || !read_recovery_file_header(path, file, progress)) {
       continue;
     }
-    if (!recovery.described) {
-      recovery.described = true;
-      recovery.set = file.header;
-    }
-    if (!same_recovery_set(file.header, recovery.set)) {
-      print_not_used(progress, path, "belongs to another set");
-      continue;
-    }
-    recovery.files.push_back(file);
-  }
-  return recovery;
-}
-
-int check_recovery_files(RecoveryFiles& recovery, const std::vector<Digest>* expected,
-                         platform::ConsoleStream progress) {
-  int usable = 0;
-  const std::vector<Digest>* reference = expected;
-  for (RecoveryFile& file : recovery.files) {
     switch (read_whole(file)) {
       case WholeReading::read_failed:
         print_not_used(progress, file.path, "cannot be read");
@@ -141,25 +119,17 @@ int check_recovery_files(RecoveryFiles& recovery, const std::vector<Digest>* exp
         print_not_used(progress, file.path, "is damaged (its checksum does not match)");
         continue;
       case WholeReading::intact:
+        intact.push_back(file);
         break;
     }
-    if (reference != nullptr && file.part_digests != *reference) {
-      print_not_used(progress, file.path, "belongs to another set");
-      continue;
-    }
-    reference = &file.part_digests;
-    file.usable = true;
-    ++usable;
   }
-  return usable;
+  return intact;
 }
 
-std::string usable_recovery_names(const RecoveryFiles& recovery, int count) {
-  std::string names;
-  for (const RecoveryFile& file : recovery.files) {
-    if (file.usable && count-- > 0) {
-      names += (names.empty() ? "" : ", ") + file.path;
-    }
-  }
-  return names;
+bool same_set(const RecoveryFile& a, const RecoveryFile& b) {
+  return same_recovery_set(a.header, b.header) && a.part_digests == b.part_digests;
+}
+
+void print_of_another_set(platform::ConsoleStream progress, const RecoveryFile& file) {
+  print_not_used(progress, file.path, "belongs to another set");
 }

@@ -15,27 +15,19 @@ struct RecoveryFile {
   std::string path;
   RecoveryHeader header;
   RecoveryLayout layout;
-  std::vector<Digest> part_digests;  // read when the file is checked whole
-  bool usable = false;               // checked whole, and of the set
+  std::vector<Digest> part_digests;
 };
 
-struct RecoveryFiles {
-  bool any_found = false;           // some file stands at a recovery file's name
-  bool described = false;           // one of them has a header that reads: `set` holds it
-  RecoveryHeader set;               // the set as the first readable header describes it
-  std::vector<RecoveryFile> files;  // those whose header reads and describes `set`
-};
+// Looks for REPORT.rec01 to REPORT.rec99 in `directory` and reads each whole: its header, its
+// copy of the parts' digests, and its own digest against the digest of the bytes before it.
+// One that cannot be read, or whose header or own digest fails, is told on `progress` and left
+// out. Returns the intact ones, in order.
+std::vector<RecoveryFile> read_recovery_files(const std::string& directory, const PartSetName& set,
+                                              platform::ConsoleStream progress);
 
-// Looks for REPORT.rec01 to REPORT.rec99 in `directory` and reads their headers. A file whose
-// header does not read, or describes another set, is told on `progress` and left out.
-RecoveryFiles find_recovery_files(const std::string& directory, const PartSetName& set,
-                                  platform::ConsoleStream progress);
+// True when two intact recovery files are of one set: the same header (but the index) and the
+// same digests of the parts.
+bool same_set(const RecoveryFile& a, const RecoveryFile& b);
 
-// Reads every recovery file whole: one whose own digest fails, or whose copy of the parts'
-// digests differs from `expected` (when given: the checksum list's), is told on `progress` and
-// not usable. Returns how many are usable.
-int check_recovery_files(RecoveryFiles& recovery, const std::vector<Digest>* expected,
-                         platform::ConsoleStream progress);
-
-// The paths of the first `count` usable recovery files, joined with ", ".
-std::string usable_recovery_names(const RecoveryFiles& recovery, int count);
+// Tells on `progress` that a recovery file is of another set and is not used.
+void print_of_another_set(platform::ConsoleStream progress, const RecoveryFile& file);
