@@ -416,7 +416,10 @@ PartRepair::~PartRepair() {
 
 PartRepair::Outcome PartRepair::prepare(const JoinSettings& settings, const std::string& directory,
                                         const PartSetName& set, platform::ConsoleStream progress) {
-  const std::vector<RecoveryFile> files = read_recovery_files(directory, set, progress);
+  std::vector<RecoveryFile> files;
+  if (!read_recovery_files(directory, set, progress, files)) {
+    return Outcome::failed;
+  }
   if (files.empty()) {
     return Outcome::join;
   }

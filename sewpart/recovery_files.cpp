@@ -7,6 +7,7 @@
 #include "host/background_hasher.h"
 #include "host/platform.h"
 #include "host/sha256.h"
+#include "run/run_messages.h"
 
 namespace {
 
@@ -26,37 +27,37 @@ void print_not_used(platform::ConsoleStream progress, const std::string& path, c
   print_progress(progress, "Recovery file %s %s; it is not used\n", path.c_str(), reason);
 }
 
-// Reads the header of the file at `path` into `file`. Tells why when it does not read.
-bool read_recovery_file_header(const std::string& path, RecoveryFile& file,
-                               platform::ConsoleStream progress) {
+// What reading a recovery file came to.
+enum class FileReading { intact, damaged, open_failed, read_failed };
+
+// Reads the header of the file at `path` into `file`.
+FileReading read_recovery_file_header(const std::string& path, RecoveryFile& file) {
+  file.path = path;
   platform::File opened = platform::File::open_for_reading(path);
   std::string start;
   size_t header_length = 0;
-  if (!opened.is_open() || !read_start(opened, start)) {
-    print_not_used(progress, path, "cannot be read");
-    return false;
+  if (!opened.is_open()) {
+    return FileReading::open_failed;
+  }
+  if (!read_start(opened, start)) {
+    return FileReading::read_failed;
   }
   if (read_recovery_header(start, file.header, header_length) != RecoveryHeaderReading::ok) {
-    print_not_used(progress, path, "is damaged (its header does not read)");
-    return false;
+    return FileReading::damaged;
   }
-  file.path = path;
   file.layout = recovery_layout(file.header, header_length);
-  return true;
+  return FileReading::intact;
 }
-
-// What reading a recovery file whole came to.
-enum class WholeReading { intact, damaged, read_failed };
 
 // Reads the file whole: its own digest (the last bytes) against the digest of everything
 // before it, and its copy of the parts' digests.
-WholeReading read_whole(RecoveryFile& file) {
+FileReading read_whole(RecoveryFile& file) {
   platform::File opened = platform::File::open_for_reading(file.path);
   if (!opened.is_open()) {
-    return WholeReading::read_failed;
+    return FileReading::open_failed;
   }
   if (opened.size() != file.layout.file_length) {
-    return WholeReading::damaged;
+    return FileReading::damaged;
   }
   opened.advise_sequential_read();
   Sha256 sha;
@@ -71,7 +72,7 @@ WholeReading read_whole(RecoveryFile& file) {
       const int64_t got = opened.read(buffer, piece);
       hasher.add(buffer, got > 0 ? static_cast<size_t>(got) : 0, &sha);
       if (got != piece) {
-        return WholeReading::read_failed;
+        return FileReading::read_failed;
       }
       const int64_t digests_end = file.layout.payload;
       if (done < digests_end) {
@@ -85,45 +86,53 @@ WholeReading read_whole(RecoveryFile& file) {
     }
     if (opened.read(reinterpret_cast<char*>(own.data()), static_cast<int64_t>(own.size())) !=
         static_cast<int64_t>(own.size())) {
-      return WholeReading::read_failed;
+      return FileReading::read_failed;
     }
     hasher.wait();
   }
   Digest computed{};
   if (!sha.finish(computed) || !(computed == own)) {
-    return WholeReading::damaged;
+    return FileReading::damaged;
   }
   file.part_digests.resize(static_cast<size_t>(file.header.part_count));
   for (size_t index = 0; index < file.part_digests.size(); ++index) {
     std::memcpy(file.part_digests[index].data(), digests.data() + index * kDigestSize, kDigestSize);
   }
-  return WholeReading::intact;
+  return FileReading::intact;
 }
 
 }  // namespace
 
-std::vector<RecoveryFile> read_recovery_files(const std::string& directory, const PartSetName& set,
-                                              platform::ConsoleStream progress) {
-  std::vector<RecoveryFile> intact;
+bool read_recovery_files(const std::string& directory, const PartSetName& set,
+                         platform::ConsoleStream progress, std::vector<RecoveryFile>& intact) {
   for (int index = 1; index <= kMaxRecoveryFiles; ++index) {
     const std::string path = directory + recovery_file_name(set, index);
-    RecoveryFile file;
-    if (platform::nothing_at_path(path) || !read_recovery_file_header(path, file, progress)) {
+    if (platform::nothing_at_path(path)) {
       continue;
     }
-    switch (read_whole(file)) {
-      case WholeReading::read_failed:
-        print_not_used(progress, file.path, "cannot be read");
+    RecoveryFile file;
+    FileReading reading = read_recovery_file_header(path, file);
+    if (reading == FileReading::intact) {
+      reading = read_whole(file);
+    }
+    switch (reading) {
+      case FileReading::open_failed:
+        print_open_for_input_failed(path);
+        return false;
+      case FileReading::read_failed:
+        print_read_failed(path);
+        return false;
+      case FileReading::damaged:
+        print_not_used(progress, path,
+                       file.layout.file_length == 0 ? "is damaged (its header does not read)"
+                                                    : "is damaged (its checksum does not match)");
         continue;
-      case WholeReading::damaged:
-        print_not_used(progress, file.path, "is damaged (its checksum does not match)");
-        continue;
-      case WholeReading::intact:
+      case FileReading::intact:
         intact.push_back(file);
         break;
     }
   }
-  return intact;
+  return true;
 }
 
 bool same_set(const RecoveryFile& a, const RecoveryFile& b) {

@@ -20,10 +20,11 @@ struct RecoveryFile {
 
 // Looks for REPORT.rec01 to REPORT.rec99 in `directory` and reads each whole: its header, its
 // copy of the parts' digests, and its own digest against the digest of the bytes before it.
-// One that cannot be read, or whose header or own digest fails, is told on `progress` and left
-// out. Returns the intact ones, in order.
-std::vector<RecoveryFile> read_recovery_files(const std::string& directory, const PartSetName& set,
-                                              platform::ConsoleStream progress);
+// One whose header or own digest fails is told on `progress` and left out; `intact` gets the
+// others, in order. Prints the failure and returns false when one cannot be opened or read, or
+// when the host cannot tell whether one stands there.
+bool read_recovery_files(const std::string& directory, const PartSetName& set,
+                         platform::ConsoleStream progress, std::vector<RecoveryFile>& intact);
 
 // True when two intact recovery files are of one set: the same header (but the index) and the
 // same digests of the parts.
