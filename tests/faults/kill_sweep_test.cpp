@@ -6,6 +6,9 @@
 // 100 K, so that their data go through the in-kernel copy (splice where it pays) as well as,
 // with the copy turned off, through the buffer.
 //
+// A third scenario writes two recovery files too (-recovery 2): they are put in place last, so a
+// killed split leaves none that would rebuild its unfinished parts.
+//
 // A second scenario cuts the file over an older set of the same name and size (another version
 // of the file): a killed split leaves new parts beside old ones, which must not join either. A
 // kill before the split touched any part leaves the older set whole, which joins as what it is.
@@ -34,10 +37,14 @@ const std::vector<std::string> kSplit = {"-filesize", "100", "SOURCE.DAT"};
 const std::vector<std::string> kSplitWithList = {"-filesize", "100", "-checksum", "SOURCE.DAT"};
 constexpr size_t kSourceSize = 250000;  // three parts: 102400, 102400 and 45255 bytes
 
+const std::vector<std::string> kSplitWithRecovery = {"-filesize", "100", "-recovery", "2",
+                                                     "SOURCE.DAT"};
+
 struct KillScenario {
   const char* name;
   bool over_an_older_set;
   bool with_checksum_list = false;
+  bool with_recovery_files = false;
 };
 
 class KillSweep : public CliTest, public ::testing::WithParamInterface<KillScenario> {
@@ -54,6 +61,9 @@ class KillSweep : public CliTest, public ::testing::WithParamInterface<KillScena
   }
 
   const std::vector<std::string>& split_arguments() const {
+    if (GetParam().with_recovery_files) {
+      return kSplitWithRecovery;
+    }
     return GetParam().with_checksum_list ? kSplitWithList : kSplit;
   }
 
@@ -210,12 +220,13 @@ TEST_P(KillSweep, WhatAKilledSplitLeavesIsRefusedOrWhole) {
                               << listing;
 }
 
-INSTANTIATE_TEST_SUITE_P(Splits, KillSweep,
-                         ::testing::Values(KillScenario{"FreshDirectory", false},
-                                           KillScenario{"OverAnOlderSet", true},
-                                           KillScenario{"WithListInAFreshDirectory", false, true},
-                                           KillScenario{"WithListOverAnOlderSet", true, true}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Splits, KillSweep,
+    ::testing::Values(KillScenario{"FreshDirectory", false}, KillScenario{"OverAnOlderSet", true},
+                      KillScenario{"WithListInAFreshDirectory", false, true},
+                      KillScenario{"WithListOverAnOlderSet", true, true},
+                      KillScenario{"WithRecoveryFilesInAFreshDirectory", false, false, true}),
+    CaseName());
 
 const std::vector<std::string> kKilledJoinCalls = {"write", "fchmod", "fsync", "rename"};
 
