@@ -203,7 +203,9 @@ TEST_F(RecoveryFiles, JoinTellsWhatItRebuiltFromWhich) {
                            "Rebuilt REPORT05.spt from REPORT.rec01, REPORT.rec02\n" +
                            std::string(kUsingBuffer) + reading("REPORT01.spt", 1003) +
                            reading("REPORT02.spt", 1007) + reading("REPORT03.spt", 1007) +
-                           reading("REPORT04.spt", 1007) + reading("REPORT05.spt", 676)));
+                           reading("REPORT04.spt", 1007) + reading("REPORT05.spt", 676) +
+                           "Checked against the checksum list REPORT.sha256: every part and the "
+                           "rebuilt file match.\n"));
   EXPECT_EQ(r.err, console(join_summary(kReportSize, "REPORT.TXT")));
   EXPECT_EQ(files("set"), std::vector<std::string>({"REPORT.TXT", "REPORT.rec01", "REPORT.rec02",
                                                     "REPORT.sha256", "REPORT01.spt", "REPORT02.spt",
