@@ -154,11 +154,14 @@ struct Scenario {
 };
 
 // True when the run moves its data through its own buffers, which it hashes: a split with
-// -checksum, a join or report of a set with a list, and an interactive join, which may find a
-// list beside a later part.
+// -checksum or -recovery, a join or report of a set with a list, and an interactive join, which
+// may find a list beside a later part.
 bool hashes_what_it_moves(const Scenario& s) {
-  return s.with_checksum_list || (!s.splitter && s.set_in_directories) ||
-         std::find(s.arguments.begin(), s.arguments.end(), "-checksum") != s.arguments.end();
+  const auto given = [&s](const char* option) {
+    return std::find(s.arguments.begin(), s.arguments.end(), option) != s.arguments.end();
+  };
+  return s.with_checksum_list || (!s.splitter && s.set_in_directories) || given("-checksum") ||
+         given("-recovery");
 }
 
 const std::vector<std::string> kSetNames = {"SOURCE01.spt", "SOURCE02.spt", "SOURCE03.spt"};
