@@ -16,7 +16,7 @@
 #include "format/recovery_header.h"
 #include "run/hashed_transfer.h"
 
-class RecoveryWriter : public ReadBytesObserver {
+class RecoveryWriter final : public ReadBytesObserver {
  public:
   RecoveryWriter() = default;
   // Removes the files written under temporary names that were not put in place.
