@@ -140,10 +140,10 @@ struct SplitRun {
   int64_t data_copied = 0;
   int64_t bytes_written = 0;
   KnownParts written;
-  std::vector<std::string> directories_without_stale_list;  // where a stale list was looked for
-  PartCountPlace count_place;                 // part 01's count field, once part 01 is created
-  std::unique_ptr<SplitChecksums> checksums;  // with -checksum
-  std::unique_ptr<RecoveryWriter> recovery;   // with -recovery
+  std::vector<std::string> directories_looked_at;  // for files of an earlier split
+  PartCountPlace count_place;                      // part 01's count field, once part 01 is created
+  std::unique_ptr<SplitChecksums> checksums;       // with -checksum
+  std::unique_ptr<RecoveryWriter> recovery;        // with -recovery
 };
 
 // What opening the source tells the run.
@@ -436,27 +436,24 @@ void remember_count_place(SplitRun& run, const std::string& path, const platform
   place.offset = count_field_offset(run.name_field.size());
 }
 
-// Before the first part written in a directory: a checksum list left there by an earlier split
-// of this set name no longer describes the parts and would make the joiner refuse them, so it
-// is removed, and the console says so. A run with -checksum that asks no questions writes its
-// own list over it at the end. Prints the failure and returns false when it cannot be removed.
-bool no_stale_list_in(SplitRun& run, const std::string& directory) {
-  std::vector<std::string>& looked = run.directories_without_stale_list;
-  if ((run.settings.checksum_list && !run.settings.interactive) ||
-      std::find(looked.begin(), looked.end(), directory) != looked.end()) {
+// A checksum list left in `directory` by an earlier split of this set name no longer describes
+// the parts and would make the joiner refuse them, so it is removed, and the console says so. A
+// run with -checksum that asks no questions writes its own list over it at the end. Prints the
+// failure and returns false when it cannot be removed.
+bool no_stale_list_in(const SplitRun& run, const std::string& directory) {
+  if (run.settings.checksum_list && !run.settings.interactive) {
     return true;
   }
-  looked.push_back(directory);
   const std::string list_path = checksum_list_path(run, directory);
   switch (remove_stale_list(list_path, run.source_id)) {
-    case StaleList::none:
+    case StaleFile::none:
       return true;
-    case StaleList::removed:
+    case StaleFile::removed:
       print_progress(platform::ConsoleStream::output,
                      "Removed %s, the checksum list of an earlier split of this name.\n",
                      list_path.c_str());
       return true;
-    case StaleList::kept:
+    case StaleFile::kept:
       print_err(
           "Fatal error, %s, the checksum list of an earlier split of this name, cannot be "
           "removed, and the joiner would refuse the new set by it; remove it and split again.\n",
@@ -464,6 +461,44 @@ bool no_stale_list_in(SplitRun& run, const std::string& directory) {
       return false;
   }
   return false;
+}
+
+// Recovery files left in `directory` by an earlier split of this set name would let the joiner
+// rebuild that split's parts in place of this one's, so every one of them is removed, and the
+// console says so; a run with -recovery puts its own in place at the end. Prints the failure and
+// returns false when one cannot be removed.
+bool no_stale_recovery_files_in(const SplitRun& run, const std::string& directory) {
+  for (int index = 1; index <= kMaxRecoveryFiles; ++index) {
+    const std::string path = directory + recovery_file_name(run.names.set, index);
+    switch (remove_stale_recovery_file(path, run.source_id)) {
+      case StaleFile::none:
+        break;
+      case StaleFile::removed:
+        print_progress(platform::ConsoleStream::output,
+                       "Removed %s, a recovery file of an earlier split of this name.\n",
+                       path.c_str());
+        break;
+      case StaleFile::kept:
+        print_err(
+            "Fatal error, %s, a recovery file of an earlier split of this name, cannot be "
+            "removed, and the joiner could rebuild the earlier set from it; remove it and split "
+            "again.\n",
+            path.c_str());
+        return false;
+    }
+  }
+  return true;
+}
+
+// Before the first part written in a directory: removes what an earlier split of this set name
+// left there and the new parts would not match. Prints the failure and returns false.
+bool no_stale_files_in(SplitRun& run, const std::string& directory) {
+  std::vector<std::string>& looked = run.directories_looked_at;
+  if (std::find(looked.begin(), looked.end(), directory) != looked.end()) {
+    return true;
+  }
+  looked.push_back(directory);
+  return no_stale_list_in(run, directory) && no_stale_recovery_files_in(run, directory);
 }
 
 // Writes part `number`: asks for its directory when interactive, refuses a path that names the
@@ -474,7 +509,7 @@ bool write_part(SplitRun& run, int16_t number) {
   platform::File part;
   if (!locate_part(run.names.set, number, run.settings.interactive, platform::ConsoleStream::output,
                    run.output_directory, path) ||
-      !no_stale_list_in(run, run.output_directory) || !create_part(run, path, part)) {
+      !no_stale_files_in(run, run.output_directory) || !create_part(run, path, part)) {
     return false;
   }
   if (number == 1) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "erasure/erasure_code.h"
 #include "erasure/rebuild_plan.h"
@@ -194,21 +195,33 @@ int most_parts(const std::vector<RecoveryFile>& files) {
   return most;
 }
 
+// True when there is no checksum list, or when it names the recovery file and holds the same
+// digests of the parts: the list names the recovery files of its split, and one that it does
+// not name was left by another split.
+bool agrees_with_list(const SetChecksums& list, const PartSetName& name, const RecoveryFile& file) {
+  if (!list.found) {
+    return true;
+  }
+  const std::string_view file_name =
+      std::string_view(file.path).substr(last_component_start(file.path));
+  std::vector<Digest> listed;
+  return find_listed(list.entries, file_name) != nullptr &&
+         listed_digests(list, name, file.header.part_count, listed) && listed == file.part_digests;
+}
+
 // Chooses the set that the parts belong to among those the intact recovery files describe: one
-// whose digests are the checksum list's, when it lists the parts, and of which the most parts
-// are whole. Null when none is. Fills `view` with it.
+// whose files the checksum list names and whose digests are the list's, when there is a list,
+// and of which the most parts are whole. Null when none is. Fills `view` with it.
 const RecoveryFile* choose_set(const std::vector<RecoveryFile>& files, const SetChecksums& list,
                                const std::vector<PartFacts>& facts, SetView& view) {
   const RecoveryFile* chosen = nullptr;
   int best = -1;
   SetView candidate = view;
   for (const RecoveryFile& file : files) {
-    candidate.set = &file.header;
-    std::vector<Digest> listed;
-    const bool is_listed = listed_digests(list, view.name, file.header.part_count, listed);
-    if (is_listed && listed != file.part_digests) {
+    if (!agrees_with_list(list, view.name, file)) {
       continue;
     }
+    candidate.set = &file.header;
     candidate.expected = file.part_digests;
     const int whole = whole_parts(candidate, facts);
     if (whole > best) {
@@ -340,18 +353,31 @@ bool rebuilt_parts_match(const SetView& view, const std::vector<int>& lost,
   return true;
 }
 
-// Writes `length` bytes to a new file at `path`. Prints the failure and returns false; no file
-// stays behind then.
+// Writes `length` bytes to `file`, then closes it. False when the write or the close failed.
+bool write_and_close(platform::File& file, const uint8_t* bytes, int64_t length) {
+  const bool written = file.write(reinterpret_cast<const char*>(bytes), length) == length;
+  return file.close() && written;
+}
+
+// Writes `length` bytes to a new file at `path`, which a signal from outside removes until the
+// caller names another file to remove_if_interrupted. Prints the failure and returns false; no
+// file stays behind then.
 bool write_new_file(const std::string& path, const uint8_t* bytes, int64_t length) {
   bool name_taken = false;
+  // A signal between the creation and the naming would leave the file: none comes through.
+  platform::hold_signals_from_outside(true);
   platform::File file = platform::File::create_new_for_writing(path, name_taken);
+  if (file.is_open()) {
+    platform::remove_if_interrupted(path);
+  }
+  platform::hold_signals_from_outside(false);
   if (!file.is_open()) {
     print_open_for_output_failed(path);
     return false;
   }
-  const bool written = file.write(reinterpret_cast<const char*>(bytes), length) == length;
-  if (!file.close() || !written) {
+  if (!write_and_close(file, bytes, length)) {
     platform::remove_file(path);
+    platform::remove_if_interrupted("");
     print_write_failed(path);
     return false;
   }
@@ -371,28 +397,74 @@ bool write_back(const SetView& view, int number, const uint8_t* bytes) {
   const bool checked = written.is_open() && hash_whole_file(written, digest) &&
                        digest == view.expected[static_cast<size_t>(number - 1)];
   written.close();
-  if (!checked || !platform::rename_over(temporary_path, path)) {
+  const bool placed = checked && platform::rename_over(temporary_path, path);
+  if (!placed) {
     platform::remove_file(temporary_path);
+  }
+  platform::remove_if_interrupted("");
+  if (!placed) {
     print_write_failed(path);
+  }
+  return placed;
+}
+
+// Opens the file at `path` for reading as `part`'s, and removes its name where the host lets an
+// open file lose it.
+void open_and_unname(const std::string& path, PartRepair::RebuiltPart& part) {
+  part.file = platform::File::open_for_reading(path);
+  part.named = !(part.file.is_open() && platform::remove_file(path));
+}
+
+// Writes `length` bytes to a new file of the run's own at `path`, which only the user may read,
+// and keeps it open for reading as `part`'s. Its name goes as soon as the host lets it: at once,
+// before any byte is written, where an open file can lose its name, so that no end of the run
+// leaves the file behind; else once it is written, or when the run ends. Prints the failure and
+// returns false.
+bool write_private_copy(const std::string& path, const uint8_t* bytes, int64_t length,
+                        PartRepair::RebuiltPart& part) {
+  bool name_taken = false;
+  // A signal between the creation and the removal of the name would leave the file: none
+  // comes through.
+  platform::hold_signals_from_outside(true);
+  platform::File writing = platform::File::create_private_for_writing(path, name_taken);
+  if (writing.is_open()) {
+    open_and_unname(path, part);
+    if (part.named) {
+      platform::remove_if_interrupted(path);
+    }
+  }
+  platform::hold_signals_from_outside(false);
+  if (!writing.is_open()) {
+    print_open_for_output_failed(path);
+    return false;
+  }
+  const bool written = write_and_close(writing, bytes, length);
+  if (written && !part.file.is_open()) {
+    open_and_unname(path, part);  // a host that shares no file while it is written
+  }
+  platform::remove_if_interrupted("");
+  if (!written) {
+    print_write_failed(path);
+    return false;
+  }
+  if (!part.file.is_open()) {
+    print_open_for_input_failed(path);
     return false;
   }
   return true;
 }
 
 // Puts a rebuilt part where the join reads it: with -repair, back into the set; else in a file
-// of the run's own in the current directory, whose name `scratch` tells. Prints the failure and
-// returns false.
-bool place_rebuilt_part(bool repair, const SetView& view, int number, const uint8_t* bytes,
-                        std::string& scratch) {
+// of the run's own, named in the current directory, which `part` keeps open for the join.
+// Prints the failure and returns false.
+bool place_rebuilt_part(bool repair, const SetView& view, const uint8_t* bytes,
+                        PartRepair::RebuiltPart& part) {
   if (repair) {
-    return write_back(view, number, bytes);
+    return write_back(view, part.number, bytes);
   }
-  scratch = "sewpart-" + part_file_name(view.name, static_cast<int16_t>(number)) + ".tmp";
-  if (!write_new_file(scratch, bytes, view.size_of(number))) {
-    scratch.clear();
-    return false;
-  }
-  return true;
+  part.scratch_path =
+      "sewpart-" + part_file_name(view.name, static_cast<int16_t>(part.number)) + ".tmp";
+  return write_private_copy(part.scratch_path, bytes, view.size_of(part.number), part);
 }
 
 // The refusal of a set with more lost parts than usable recovery files.
@@ -408,7 +480,10 @@ void print_too_many_lost(int lost, int usable) {
 
 PartRepair::~PartRepair() {
   for (RebuiltPart& part : rebuilt_) {
-    if (!part.scratch_path.empty() && !part.removed) {
+    if (part.file.is_open()) {
+      part.file.close();  // a host that keeps the name of an open file cannot remove it before
+    }
+    if (part.named) {
       platform::remove_file(part.scratch_path);
     }
   }
@@ -435,7 +510,7 @@ PartRepair::Outcome PartRepair::prepare(const JoinSettings& settings, const std:
   const RecoveryFile* chosen = choose_set(files, list, facts, view);
   std::vector<const RecoveryFile*> usable;
   for (const RecoveryFile& file : files) {
-    if (chosen != nullptr && same_set(file, *chosen)) {
+    if (chosen != nullptr && same_set(file, *chosen) && agrees_with_list(list, set, file)) {
       usable.push_back(&file);
     } else {
       print_of_another_set(progress, file);
@@ -467,14 +542,12 @@ PartRepair::Outcome PartRepair::prepare(const JoinSettings& settings, const std:
   }
   const std::string sources = recovery_names(usable, lost.size());
   for (size_t index = 0; index < lost.size(); ++index) {
-    std::string scratch;
-    if (!place_rebuilt_part(settings.repair, view, lost[index], bytes[index].get(), scratch)) {
+    rebuilt_.emplace_back();
+    rebuilt_.back().number = lost[index];
+    if (!place_rebuilt_part(settings.repair, view, bytes[index].get(), rebuilt_.back())) {
       return Outcome::failed;
     }
     bytes[index].reset();
-    if (!scratch.empty()) {
-      rebuilt_.push_back({lost[index], scratch, false});
-    }
     print_progress(progress, "%s %s from %s\n", settings.repair ? "Repaired" : "Rebuilt",
                    view.path_of(lost[index]).c_str(), sources.c_str());
   }
@@ -483,11 +556,8 @@ PartRepair::Outcome PartRepair::prepare(const JoinSettings& settings, const std:
 
 platform::File PartRepair::open_part(int number, const std::string& path) {
   for (RebuiltPart& part : rebuilt_) {
-    if (part.number == number) {
-      platform::File file = platform::File::open_for_reading(part.scratch_path);
-      // Where the host lets an open file lose its name, it goes at once; else at the end.
-      part.removed = file.is_open() && platform::remove_file(part.scratch_path);
-      return file;
+    if (part.number == number && part.file.is_open()) {
+      return std::move(part.file);
     }
   }
   return platform::File::open_for_reading(path);

@@ -3,8 +3,9 @@
 // the checksum list, or else the recovery files, hold for it); a part that fails is an erasure.
 // With no more erasures than usable recovery files, the lost parts are rebuilt in memory in one
 // pass over the parts that remain and the recovery files, each is checked against its digest,
-// and the join then reads it in place of the part: from a file of the run's own, removed when
-// the run ends, or, with -repair, from the set itself, where it was written back.
+// and the join then reads it in place of the part: from a file of the run's own, private to the
+// user and without a name where the host allows it, or, with -repair, from the set itself,
+// where it was written back.
 #pragma once
 
 #include <string>
@@ -36,11 +37,16 @@ class PartRepair {
   // The file of part `number` for the join: the rebuilt part, or else the file at `path`.
   platform::File open_part(int number, const std::string& path);
 
- private:
+  // A part rebuilt for the join: with -repair, written back into the set; else held in a file
+  // of the run's own, open for reading, whose name went as soon as it was made where the host
+  // allows it (`named` false), or else goes when the run ends.
   struct RebuiltPart {
     int number = 0;
-    std::string scratch_path;  // the run's own copy, or empty when written back into the set
-    bool removed = false;
+    std::string scratch_path;
+    platform::File file;
+    bool named = false;
   };
+
+ private:
   std::vector<RebuiltPart> rebuilt_;
 };

@@ -277,6 +277,72 @@ TEST_F(RecoveryFiles, RecoveryFileWithAForeignHeaderIsNeverUsed) {
   EXPECT_FALSE(exists("set/REPORT.TXT"));
 }
 
+// A split replaces the parts of an earlier set of the same name, so it removes every recovery
+// file of that set, whether it writes recovery files or not: left there, they would rebuild the
+// earlier set's parts in place of the new ones. A file of such a name that is not a recovery
+// file is left alone.
+TEST_F(RecoveryFiles, ASplitRemovesTheRecoveryFilesOfAnEarlierSetOfItsName) {
+  struct Case {
+    std::vector<std::string> options;
+    int recovery_count;  // the new split's
+  };
+  const std::string newer = pattern_bytes(2500, 30);  // three parts, where the earlier set has five
+  int case_number = 0;
+  for (const Case& c : {Case{{}, 0}, Case{{"-checksum"}, 0}, Case{{"-recovery", "1"}, 1}}) {
+    const std::string directory = "case" + std::to_string(++case_number);
+    cut_report(directory, 3);
+    write_file(directory + "/REPORT.rec04", "notes of my own\n");
+    write_file(directory + "/REPORT.TXT", newer);
+    std::vector<std::string> arguments = {"-fi", "1"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.push_back("REPORT.TXT");
+
+    RunResult r = run(cutpart_program(), arguments, path(directory));
+
+    ASSERT_EQ(r.status, 1) << directory << r.err;
+    for (int index = 1; index <= 3; ++index) {
+      const std::string name = recovery_name(index);
+      EXPECT_EQ(occurrences(r.out, console("Removed " + name +
+                                           ", a recovery file of an earlier "
+                                           "split of this name.\n")),
+                1u)
+          << directory << r.out;
+      EXPECT_EQ(exists(directory + "/" + name), index <= c.recovery_count) << directory << name;
+    }
+    EXPECT_EQ(read_file(directory + "/REPORT.rec04"), "notes of my own\n");
+    ASSERT_EQ(unlink(path(directory + "/REPORT.TXT").c_str()), 0);
+    if (c.recovery_count > 0) {
+      lose(directory + "/REPORT02.spt", Loss::removed);
+    }
+    RunResult join = join_in(directory);
+    EXPECT_EQ(join.status, 0) << directory << join.out << join.err;
+    EXPECT_TRUE(read_file(directory + "/REPORT.TXT") == newer) << directory << join.out;
+  }
+}
+
+// The checksum list names the recovery files of its split: one that it does not name was left
+// by another split, and is never used.
+TEST_F(RecoveryFiles, ARecoveryFileTheListDoesNotNameIsNeverUsed) {
+  const std::string report = report_;
+  report_ = pattern_bytes(kReportSize + 1024, 32);  // six parts
+  cut_report("other", 2);
+  make_directory("set");
+  write_file("set/REPORT.TXT", report);
+  ASSERT_EQ(run(cutpart_program(), {"-fi", "1", "-checksum", "REPORT.TXT"}, path("set")).status, 1);
+  ASSERT_EQ(unlink(path("set/REPORT.TXT").c_str()), 0);
+  for (const std::string& name : {recovery_name(1), recovery_name(2)}) {
+    write_file("set/" + name, read_file("other/" + name));
+  }
+
+  RunResult r = join_in("set");
+
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.substr(0, r.out.find(kUsingBuffer)),
+            console("Recovery file REPORT.rec01 belongs to another set; it is not used\n"
+                    "Recovery file REPORT.rec02 belongs to another set; it is not used\n"));
+  EXPECT_TRUE(read_file("set/REPORT.TXT") == report);
+}
+
 TEST_F(RecoveryFiles, InformationTellsTheBadPartsAndThatTheSetCanBeRepaired) {
   cut_report("set", 2);
   lose("set/REPORT05.spt", Loss::removed);
