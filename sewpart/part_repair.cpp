@@ -409,10 +409,11 @@ bool write_back(const SetView& view, int number, const uint8_t* bytes) {
 }
 
 // Opens the file at `path` for reading as `part`'s, and removes its name where the host lets an
-// open file lose it.
+// open file lose it and gives a second handle on it, through which the join reads it.
 void open_and_unname(const std::string& path, PartRepair::RebuiltPart& part) {
   part.file = platform::File::open_for_reading(path);
-  part.named = !(part.file.is_open() && platform::remove_file(path));
+  part.named =
+      !(part.file.is_open() && part.file.duplicate().is_open() && platform::remove_file(path));
 }
 
 // Writes `length` bytes to a new file of the run's own at `path`, which only the user may read,
@@ -554,11 +555,16 @@ PartRepair::Outcome PartRepair::prepare(const JoinSettings& settings, const std:
   return Outcome::join;
 }
 
-platform::File PartRepair::open_part(int number, const std::string& path) {
-  for (RebuiltPart& part : rebuilt_) {
-    if (part.number == number && part.file.is_open()) {
-      return std::move(part.file);
+platform::File PartRepair::open_part(int number, const std::string& path) const {
+  for (const RebuiltPart& part : rebuilt_) {
+    if (part.number != number || !part.file.is_open()) {
+      continue;
     }
+    if (part.named) {
+      return platform::File::open_for_reading(part.scratch_path);
+    }
+    platform::File copy = part.file.duplicate();
+    return copy.is_open() && copy.seek(0) ? std::move(copy) : platform::File();
   }
   return platform::File::open_for_reading(path);
 }

@@ -34,12 +34,14 @@ class PartRepair {
   Outcome prepare(const JoinSettings& settings, const std::string& directory,
                   const PartSetName& set, platform::ConsoleStream progress);
 
-  // The file of part `number` for the join: the rebuilt part, or else the file at `path`.
-  platform::File open_part(int number, const std::string& path);
+  // The file of part `number` for the join, opened for reading from its start, as often as the
+  // join opens the part: the rebuilt part, or else the file at `path`.
+  platform::File open_part(int number, const std::string& path) const;
 
   // A part rebuilt for the join: with -repair, written back into the set; else held in a file
   // of the run's own, open for reading, whose name went as soon as it was made where the host
-  // allows it (`named` false), or else goes when the run ends.
+  // allows it (`named` false; the join reads it through second handles), or else goes when the
+  // run ends.
   struct RebuiltPart {
     int number = 0;
     std::string scratch_path;
