@@ -537,7 +537,7 @@ bool recovery_paths_are_free(const SplitRun& run) {
   for (int index = 1; index <= run.settings.recovery_count; ++index) {
     const std::string path = run.output_directory + recovery_file_name(run.names.set, index);
     const std::optional<platform::FileIdentity> standing = file_standing_at(path);
-    if (standing && (*standing == run.source_id || part_with_identity(run.written, *standing))) {
+    if (standing && (*standing == run.source_id || run.written.find(*standing) != nullptr)) {
       print_err(
           "Fatal error, recovery file %s would overwrite the file being split or one of its "
           "parts; rename the file or write the parts elsewhere with -path.\n",

@@ -16,8 +16,9 @@ constexpr size_t kReportSize = 4700;
 constexpr int kParts = 5;
 const char kPartSize[] = "1024";
 
+// Recovery files are numbered in two digits, 01 to 99.
 std::string recovery_name(int index) {
-  return "REPORT.rec" + two_digits(index);
+  return std::string("REPORT.rec") + (index < 10 ? "0" : "") + std::to_string(index);
 }
 
 // The files of the set as the split leaves them, by name.
@@ -401,6 +402,32 @@ TEST_F(RecoveryFiles, NinetyNinePartSetWithFourRecoveryFilesLosesAnyFour) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(occurrences(r.out, "Rebuilt "), 4u) << r.out;
   EXPECT_EQ(read_file("set/REPORT.TXT"), report_);
+}
+
+// Parts plus recovery files past 256 take the code to GF(2^16); parts from 100 on have three
+// digits, and the recovery files keep their two.
+TEST_F(RecoveryFiles, ThreeHundredPartSetWithTwoRecoveryFilesLosesAnyTwo) {
+  report_ = pattern_bytes(301500, 33);
+  cut_report("set", 2, "-recovery");
+  ASSERT_TRUE(exists("set/REPORT300.spt"));
+  ASSERT_FALSE(exists("set/REPORT301.spt"));
+  const std::string second = read_file("set/REPORT.rec02");
+  EXPECT_EQ(second.substr(0, second.find('\n')),
+            "Recovery:1|REPORT.TXT|parts=300|size=1024|last=" +
+                std::to_string(read_file("set/REPORT300.spt").size()) +
+                "|count=2|index=2|code=cauchy-gf16|");
+  lose("set/REPORT100.spt", Loss::removed);
+  lose("set/REPORT300.spt", Loss::byte_changed);
+
+  RunResult r = join_in("set");
+
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, r.out.find(kUsingBuffer)),
+            console("Part REPORT100.spt is missing\n"
+                    "Part REPORT300.spt does not match its checksum\n"
+                    "Rebuilt REPORT100.spt from REPORT.rec01, REPORT.rec02\n"
+                    "Rebuilt REPORT300.spt from REPORT.rec01, REPORT.rec02\n"));
+  EXPECT_TRUE(read_file("set/REPORT.TXT") == report_);
 }
 
 }  // namespace
