@@ -1,6 +1,7 @@
 # bash completion for cutpart                                      -*- shell-script -*-
 #
-# cutpart [options] filename: -filesize K, -path directory, -interactive, -checksum. An option
+# cutpart [options] filename: -filesize K, -path directory, -interactive, -checksum, -recovery N.
+# An option
 # may be given as any leading part of its name of at least two characters (-f, -fi, ...,
 # -filesize), so a value is expected after any of those spellings. --help, -h, -? and
 # --version are offered only as the sole argument.
@@ -17,7 +18,8 @@ _cutpart() {
   # whatever it looks like.
   while ((i < COMP_CWORD)); do
     word=${COMP_WORDS[i]}
-    if _cutpart_spells "$word" -filesize 2 || _cutpart_spells "$word" -path 2; then
+    if _cutpart_spells "$word" -filesize 2 || _cutpart_spells "$word" -path 2 ||
+      _cutpart_spells "$word" -recovery 2; then
       if ((i + 1 == COMP_CWORD)); then
         value_of=$word
         break
@@ -34,11 +36,11 @@ _cutpart() {
       compopt -o filenames 2>/dev/null
       mapfile -t COMPREPLY < <(compgen -d -- "$cur")
     fi
-    # -filesize takes a number of K (1 to 32767): nothing to offer.
+    # -filesize takes a number of K (1 to 32767), -recovery a count (1 to 99): nothing to offer.
     return 0
   fi
   if [[ $cur == -* ]]; then
-    local options="-filesize -path -interactive -checksum"
+    local options="-filesize -path -interactive -checksum -recovery"
     ((COMP_CWORD == 1)) && options+=" --help -h -? --version"
     mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
     return 0

@@ -40,7 +40,7 @@ _sewpart() {
 
   COMPREPLY=()
   if [[ $cur == -* ]]; then
-    local options="-filename -interactive -info"
+    local options="-filename -interactive -info -repair"
     ((COMP_CWORD == 1)) && options+=" --help -h -? --version"
     mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
     return 0

@@ -16,16 +16,19 @@ struct SplitSettings {
   std::string output_directory;          // empty, or the -path value followed by '\'
   bool interactive = false;
   bool checksum_list = false;  // -checksum: write the set's checksum list beside the parts
+  int recovery_count = 0;      // -recovery N: N recovery files beside the list (implies it)
   std::string source_path;
 };
 
 enum class SplitCommandLineError {
   none,
-  no_arguments,        // usage screen alone
-  file_size_required,  // -filesize is the last argument
-  path_required,       // -path is the last argument
-  name_not_last,       // usage screen alone
-  source_required,     // no file name, or an empty one
+  no_arguments,                 // usage screen alone
+  file_size_required,           // -filesize is the last argument
+  path_required,                // -path is the last argument
+  recovery_required,            // -recovery is the last argument
+  recovery_count_out_of_range,  // -recovery N with N not from 1 to 99
+  name_not_last,                // usage screen alone
+  source_required,              // no file name, or an empty one
 };
 
 // Reads the arguments (argument 0 is the program name) into `settings`.

@@ -10,15 +10,19 @@ void SplitChecksums::start_part(const std::string& part_name, const std::string&
   parts_.emplace_back(new PartHash);
   PartHash& part = *parts_.back();
   part.name = part_name;
+  const int number = static_cast<int>(parts_.size());
   char* header_buffer = hasher_->free_buffer();
   std::memcpy(header_buffer, header.data(), header.size());
+  if (recovery_ != nullptr) {
+    recovery_->start_part(number, header);
+  }
   hasher_->add(header_buffer, header.size(), &part.sha);
 }
 
 TransferResult SplitChecksums::copy_hashed(platform::File& source, platform::File& part,
                                            int64_t count) {
   return hashed_transfer(source, &part, count, 0,
-                         {hasher_.get(), &parts_.back()->sha, &source_sha_});
+                         {hasher_.get(), &parts_.back()->sha, &source_sha_, recovery_});
 }
 
 bool SplitChecksums::finish_digests(std::vector<ListedFile>& parts, ListedFile& source) {
@@ -42,7 +46,13 @@ bool SplitChecksums::write_list(const std::string& list_path, const std::string&
   if (!finish_digests(parts, source)) {
     return false;
   }
-  const std::string text = checksum_list_text(parts, source);
+  std::vector<ListedFile> recovery_files;
+  if (recovery_ != nullptr && !recovery_->write_files(list_path, parts, recovery_files)) {
+    return false;
+  }
+  std::vector<ListedFile> listed = parts;
+  listed.insert(listed.end(), recovery_files.begin(), recovery_files.end());
+  const std::string text = checksum_list_text(listed, source);
   // A new file: one left by a killed run is never taken, and names itself in the message.
   const std::string temporary_path = list_path + std::string(kTemporaryListSuffix);
   bool name_taken = false;
@@ -67,5 +77,5 @@ bool SplitChecksums::write_list(const std::string& list_path, const std::string&
   if (!in_place) {
     print_write_failed(list_path);
   }
-  return in_place;
+  return in_place && (recovery_ == nullptr || recovery_->put_in_place());
 }

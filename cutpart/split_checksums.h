@@ -14,6 +14,7 @@
 #include "host/background_hasher.h"
 #include "host/platform.h"
 #include "host/sha256.h"
+#include "recovery_writer.h"
 #include "run/transfer.h"
 
 // What the list's name takes while the list is written: REPORT.sha256.tmp.
@@ -31,10 +32,15 @@ class SplitChecksums {
   // buffers, which add them to the checksums of the part started last and of the source.
   TransferResult copy_hashed(platform::File& source, platform::File& part, int64_t count);
 
+  // Hands every byte of the parts hashed from now on to `recovery` as well, which then writes
+  // its files with the list.
+  void also_encode(RecoveryWriter* recovery) { recovery_ = recovery; }
+
   // Writes the list at `list_path` once every part has been hashed: under a temporary name
   // beside it first, renamed to `list_path` when written whole. `source_name` is the name the
-  // set rebuilds (the name field). Prints the failure and returns false; no list, and no
-  // temporary file, stays behind.
+  // set rebuilds (the name field). With recovery files, they are written before the list, with
+  // their lines in it, and put in place after it. Prints the failure and returns false; no
+  // list, and no temporary file, stays behind.
   bool write_list(const std::string& list_path, const std::string& source_name);
 
  private:
@@ -46,6 +52,7 @@ class SplitChecksums {
   bool finish_digests(std::vector<ListedFile>& parts, ListedFile& source);
 
   std::vector<std::unique_ptr<PartHash>> parts_;
+  RecoveryWriter* recovery_ = nullptr;
   Sha256 source_sha_;
   // Last, so that it is destroyed first: it finishes what it holds of the parts above.
   std::unique_ptr<BackgroundHasher> hasher_;

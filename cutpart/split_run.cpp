@@ -10,11 +10,13 @@
 #include "format/decimal.h"
 #include "format/part_header.h"
 #include "format/part_names.h"
+#include "format/recovery_header.h"
 #include "format/stored_name.h"
 #include "host/platform.h"
 #include "known_parts.h"
 #include "part_01_count.h"
 #include "part_layout.h"
+#include "recovery_writer.h"
 #include "run/console.h"
 #include "run/path_prompt.h"
 #include "run/run_messages.h"
@@ -138,9 +140,10 @@ struct SplitRun {
   int64_t data_copied = 0;
   int64_t bytes_written = 0;
   KnownParts written;
-  std::vector<std::string> directories_without_stale_list;  // where a stale list was looked for
-  PartCountPlace count_place;                 // part 01's count field, once part 01 is created
-  std::unique_ptr<SplitChecksums> checksums;  // with -checksum
+  std::vector<std::string> directories_looked_at;  // for files of an earlier split
+  PartCountPlace count_place;                      // part 01's count field, once part 01 is created
+  std::unique_ptr<SplitChecksums> checksums;       // with -checksum
+  std::unique_ptr<RecoveryWriter> recovery;        // with -recovery
 };
 
 // What opening the source tells the run.
@@ -300,6 +303,18 @@ std::string first_header_as_written(const SplitRun& run) {
   return header;
 }
 
+// With -recovery, makes room for the recovery files, which take the parts' bytes as the
+// checksum list's reader passes them. Prints the refusal and returns false.
+bool start_recovery(SplitRun& run) {
+  if (run.settings.recovery_count == 0) {
+    return true;
+  }
+  run.recovery.reset(new RecoveryWriter);
+  run.checksums->also_encode(run.recovery.get());
+  return run.recovery->start(run.name_field, run.names.set, run.part_count, run.settings.part_size,
+                             run.settings.recovery_count);
+}
+
 // Prepares the set before its first part is written: the transfer buffer, the part count (or
 // the refusal of a set that could not be written or joined back), part 01's header, the
 // source's identity and, in a run that asks no questions, every part path. Prints the refusal
@@ -328,6 +343,9 @@ bool prepare_set(SplitRun& run) {
   }
   if (run.settings.checksum_list) {
     run.checksums.reset(new SplitChecksums);
+    if (!start_recovery(run)) {
+      return false;
+    }
   }
   run.output_directory = run.settings.output_directory;
   run.current_part_size = run.settings.part_size;
@@ -418,27 +436,24 @@ void remember_count_place(SplitRun& run, const std::string& path, const platform
   place.offset = count_field_offset(run.name_field.size());
 }
 
-// Before the first part written in a directory: a checksum list left there by an earlier split
-// of this set name no longer describes the parts and would make the joiner refuse them, so it
-// is removed, and the console says so. A run with -checksum that asks no questions writes its
-// own list over it at the end. Prints the failure and returns false when it cannot be removed.
-bool no_stale_list_in(SplitRun& run, const std::string& directory) {
-  std::vector<std::string>& looked = run.directories_without_stale_list;
-  if ((run.settings.checksum_list && !run.settings.interactive) ||
-      std::find(looked.begin(), looked.end(), directory) != looked.end()) {
+// A checksum list left in `directory` by an earlier split of this set name no longer describes
+// the parts and would make the joiner refuse them, so it is removed, and the console says so. A
+// run with -checksum that asks no questions writes its own list over it at the end. Prints the
+// failure and returns false when it cannot be removed.
+bool no_stale_list_in(const SplitRun& run, const std::string& directory) {
+  if (run.settings.checksum_list && !run.settings.interactive) {
     return true;
   }
-  looked.push_back(directory);
   const std::string list_path = checksum_list_path(run, directory);
   switch (remove_stale_list(list_path, run.source_id)) {
-    case StaleList::none:
+    case StaleFile::none:
       return true;
-    case StaleList::removed:
+    case StaleFile::removed:
       print_progress(platform::ConsoleStream::output,
                      "Removed %s, the checksum list of an earlier split of this name.\n",
                      list_path.c_str());
       return true;
-    case StaleList::kept:
+    case StaleFile::kept:
       print_err(
           "Fatal error, %s, the checksum list of an earlier split of this name, cannot be "
           "removed, and the joiner would refuse the new set by it; remove it and split again.\n",
@@ -446,6 +461,44 @@ bool no_stale_list_in(SplitRun& run, const std::string& directory) {
       return false;
   }
   return false;
+}
+
+// Recovery files left in `directory` by an earlier split of this set name would let the joiner
+// rebuild that split's parts in place of this one's, so every one of them is removed, and the
+// console says so; a run with -recovery puts its own in place at the end. Prints the failure and
+// returns false when one cannot be removed.
+bool no_stale_recovery_files_in(const SplitRun& run, const std::string& directory) {
+  for (int index = 1; index <= kMaxRecoveryFiles; ++index) {
+    const std::string path = directory + recovery_file_name(run.names.set, index);
+    switch (remove_stale_recovery_file(path, run.source_id)) {
+      case StaleFile::none:
+        break;
+      case StaleFile::removed:
+        print_progress(platform::ConsoleStream::output,
+                       "Removed %s, a recovery file of an earlier split of this name.\n",
+                       path.c_str());
+        break;
+      case StaleFile::kept:
+        print_err(
+            "Fatal error, %s, a recovery file of an earlier split of this name, cannot be "
+            "removed, and the joiner could rebuild the earlier set from it; remove it and split "
+            "again.\n",
+            path.c_str());
+        return false;
+    }
+  }
+  return true;
+}
+
+// Before the first part written in a directory: removes what an earlier split of this set name
+// left there and the new parts would not match. Prints the failure and returns false.
+bool no_stale_files_in(SplitRun& run, const std::string& directory) {
+  std::vector<std::string>& looked = run.directories_looked_at;
+  if (std::find(looked.begin(), looked.end(), directory) != looked.end()) {
+    return true;
+  }
+  looked.push_back(directory);
+  return no_stale_list_in(run, directory) && no_stale_recovery_files_in(run, directory);
 }
 
 // Writes part `number`: asks for its directory when interactive, refuses a path that names the
@@ -456,7 +509,7 @@ bool write_part(SplitRun& run, int16_t number) {
   platform::File part;
   if (!locate_part(run.names.set, number, run.settings.interactive, platform::ConsoleStream::output,
                    run.output_directory, path) ||
-      !no_stale_list_in(run, run.output_directory) || !create_part(run, path, part)) {
+      !no_stale_files_in(run, run.output_directory) || !create_part(run, path, part)) {
     return false;
   }
   if (number == 1) {
@@ -478,6 +531,23 @@ bool write_part(SplitRun& run, int16_t number) {
   return true;
 }
 
+// True when no recovery file's path beside the list names the source or a part of the set.
+// Prints the refusal otherwise.
+bool recovery_paths_are_free(const SplitRun& run) {
+  for (int index = 1; index <= run.settings.recovery_count; ++index) {
+    const std::string path = run.output_directory + recovery_file_name(run.names.set, index);
+    const std::optional<platform::FileIdentity> standing = file_standing_at(path);
+    if (standing && (*standing == run.source_id || run.written.find(*standing) != nullptr)) {
+      print_err(
+          "Fatal error, recovery file %s would overwrite the file being split or one of its "
+          "parts; rename the file or write the parts elsewhere with -path.\n",
+          path.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
 // With -checksum, writes the checksum list beside the last part, once every part is complete.
 // Prints the failure and returns false.
 bool write_checksum_list(SplitRun& run, std::string& list_path) {
@@ -487,7 +557,7 @@ bool write_checksum_list(SplitRun& run, std::string& list_path) {
   list_path = checksum_list_path(run, run.output_directory);
   return written_path_is_free(WrittenFile::checksum_list, list_path, file_standing_at(list_path),
                               run.source_id, run.written) &&
-         run.checksums->write_list(list_path, run.name_field);
+         recovery_paths_are_free(run) && run.checksums->write_list(list_path, run.name_field);
 }
 
 // Writes every part of the set, one after the other. Prints the failure and returns false at
@@ -535,16 +605,33 @@ void mark_set_unfinished(const SplitRun& run) {
   (void)write_count_field(run.count_place, unfinished_count_field(run.part_count));
 }
 
+// The summary's line on the recovery files beside the list, if any. False when it could not
+// be shown.
+bool print_recovery_files_written(int recovery_count, const std::string& list_path,
+                                  const PartSetName& set) {
+  const std::string directory = list_path.substr(0, last_component_start(list_path));
+  const std::string first = directory + recovery_file_name(set, 1);
+  if (recovery_count == 0) {
+    return true;
+  }
+  if (recovery_count == 1) {
+    return print_err("Recovery file written to %s\n", first.c_str());
+  }
+  return print_err("Recovery files written to %s to %s\n", first.c_str(),
+                   (directory + recovery_file_name(set, recovery_count)).c_str());
+}
+
 // The summary and the closing hint, which tell that the split succeeded. A run that cannot show
 // them says so, since without them the parts would pass for a failed run's.
 void print_summary(int64_t bytes_written, int part_count, const PartSetName& set,
-                   const std::string& list_path) {
+                   const std::string& list_path, int recovery_count) {
   const std::string first_part = part_file_name(set, 1);
   // The summary's words are fixed text: "files" comes as an argument of the format, and the
   // blank before the line end of the hint belongs to the hint.
   if (print_err("%lld bytes written to %d %s.\n", static_cast<long long>(bytes_written), part_count,
                 "files") &&
       (list_path.empty() || print_err("Checksum list written to %s\n", list_path.c_str())) &&
+      print_recovery_files_written(recovery_count, list_path, set) &&
       print_err("Use : sewpart %s \nto restore file.\n", first_part.c_str())) {
     return;
   }
@@ -595,6 +682,7 @@ RunOutcome run_split(const SplitSettings& settings) {
     mark_set_unfinished(run);
     return RunOutcome::refused;
   }
-  print_summary(run.bytes_written, parts_written, run.names.set, list_path);
+  print_summary(run.bytes_written, parts_written, run.names.set, list_path,
+                run.settings.recovery_count);
   return RunOutcome::done;
 }

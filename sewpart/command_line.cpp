@@ -8,11 +8,12 @@ namespace {
 
 // The options, in the order an argument is tested against them: -interactive comes before
 // -info, so -i and -in select it, and -info needs three characters.
-enum JoinOption { kFilenameOption, kInteractiveOption, kInfoOption };
+enum JoinOption { kFilenameOption, kInteractiveOption, kInfoOption, kRepairOption };
 constexpr OptionSpec kJoinOptions[] = {
     {"-filename", 2, true},
     {"-interactive", 2, false},
     {"-info", 3, false},
+    {"-repair", 2, false},
 };
 
 // The usage screen, naming the program as it was started.
@@ -22,7 +23,8 @@ std::string usage_screen(const std::string& program_name) {
          "Options (can be abbreviated) :\n"
          "    -filename     [new filename]\n"
          "    -interactive\n"
-         "    -info\n";
+         "    -info\n"
+         "    -repair\n";
 }
 
 }  // namespace
@@ -48,6 +50,9 @@ JoinCommandLineError parse_join_command_line(const std::vector<std::string>& arg
         break;
       case kInfoOption:
         settings.information = true;
+        break;
+      case kRepairOption:
+        settings.repair = true;
         break;
       default:
         settings.first_part_path = argument;

@@ -12,6 +12,7 @@ struct JoinSettings {
   std::string output_filename;  // empty: the name stored in part 01
   bool interactive = false;
   bool information = false;
+  bool repair = false;  // -repair: lost parts rebuilt from the recovery files are written back
 };
 
 enum class JoinCommandLineError {

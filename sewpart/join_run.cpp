@@ -14,6 +14,7 @@
 #include "format/stored_name.h"
 #include "hashing_copy.h"
 #include "host/platform.h"
+#include "part_repair.h"
 #include "rebuilt_file.h"
 #include "run/console.h"
 #include "run/path_prompt.h"
@@ -88,6 +89,7 @@ struct JoinRun {
   // With a list (or, in an interactive run, where one may still be found beside a later part):
   // the parts are read once, and hashed from the bytes written.
   std::unique_ptr<HashingCopy> hashing;
+  PartRepair repair;  // the parts rebuilt from the set's recovery files
 };
 
 // Reads the start of a part file and takes its header from it. False when the file cannot be
@@ -115,7 +117,7 @@ void print_would_overwrite_part(const PartSet& set, const std::string& part_path
 bool open_first_part(JoinRun& run) {
   const std::string& path = run.settings.first_part_path;
   OpenPart first;
-  first.file = platform::File::open_for_reading(path);
+  first.file = run.repair.open_part(1, path);
   if (!first.file.is_open()) {
     print_open_for_input_failed(path);
     return false;
@@ -295,7 +297,7 @@ bool open_part(JoinRun& run, int16_t number, OpenPart& part) {
     return false;
   }
   note_part_directory(run, number);
-  part.file = platform::File::open_for_reading(part.shown_name);
+  part.file = run.repair.open_part(number, part.shown_name);
   if (!part.file.is_open()) {
     print_open_for_input_failed(part.shown_name);
     return false;
@@ -346,7 +348,7 @@ bool reopen_checked_part(JoinRun& run, int16_t number, OpenPart& part) {
   const CheckedPart& checked = run.checked[static_cast<size_t>(number - 1)];
   part.shown_name = shown_part_path(run, number);
   const std::string& opened_path = number == 1 ? run.settings.first_part_path : part.shown_name;
-  part.file = platform::File::open_for_reading(opened_path);
+  part.file = run.repair.open_part(number, opened_path);
   if (!part.file.is_open()) {
     print_open_for_input_failed(opened_path);
     return false;
@@ -867,6 +869,18 @@ void name_output_file(const JoinSettings& settings, PartSet& set) {
   }
 }
 
+// A run that asks no questions repairs the set first when recovery files stand beside part 01.
+PartRepair::Outcome repair_from_recovery_files(JoinRun& run) {
+  if (run.settings.interactive) {
+    return PartRepair::Outcome::join;
+  }
+  const platform::ConsoleStream progress =
+      platform::names_standard_output(run.settings.output_filename)
+          ? platform::ConsoleStream::error
+          : platform::ConsoleStream::output;
+  return run.repair.prepare(run.settings, run.part_directory, run.set.name, progress);
+}
+
 }  // namespace
 
 RunOutcome run_join(const JoinSettings& settings) {
@@ -874,6 +888,14 @@ RunOutcome run_join(const JoinSettings& settings) {
   const FirstPartPath first_path = decompose_first_part_path(settings.first_part_path);
   run.set.name = first_path.set;
   run.part_directory = first_path.directory_prefix;
+  switch (repair_from_recovery_files(run)) {
+    case PartRepair::Outcome::join:
+      break;
+    case PartRepair::Outcome::done:
+      return RunOutcome::done;
+    case PartRepair::Outcome::failed:
+      return RunOutcome::refused;
+  }
 
   if (!open_first_part(run) || !part_count_is_possible(run.set, settings.first_part_path) ||
       !first_part_has_a_part_size(run.set, settings.first_part_path)) {

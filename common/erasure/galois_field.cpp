@@ -32,9 +32,12 @@ const LogTables<256>& gf256_tables() {
   return tables;
 }
 
+// On the heap, made on first use: as a static object the tables would sit in the programs'
+// image (its zeroed data), which every run maps, even one that never uses the larger field, and
+// which a run under a tight memory limit cannot map (it dies before it can say so).
 const LogTables<65536>& gf65536_tables() {
-  static const LogTables<65536> tables(kGf65536Polynomial);
-  return tables;
+  static const LogTables<65536>* const tables = new LogTables<65536>(kGf65536Polynomial);
+  return *tables;
 }
 
 template <size_t kSize>

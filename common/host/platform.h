@@ -77,6 +77,10 @@ class File {
   // that data written to it follow whatever the shell or an earlier command put there. Closing
   // the File leaves standard output open.
   static File standard_output();
+  // A second File on the same open file, which shares its position with this one (seek before
+  // reading) and stays open when this one is closed: a file that has lost its name is read
+  // again through it. Not open when the host cannot duplicate a file (the page's) or refused.
+  File duplicate() const;
 
   // Opens an existing file for writing at its start, without emptying it, to change bytes in
   // place (part 01's count field, once the set is whole). Only a file that stays is opened: a

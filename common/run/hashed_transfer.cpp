@@ -20,6 +20,9 @@ TransferResult hashed_transfer(platform::File& source, platform::File* target, i
     const int64_t to_write = got - written_from;
     const int64_t stored =
         target == nullptr ? to_write : target->write(buffer + written_from, to_write);
+    if (checksums.observer != nullptr) {
+      checksums.observer->bytes_read(buffer, static_cast<size_t>(got));
+    }
     checksums.hasher->add(buffer, static_cast<size_t>(got), checksums.bytes_read,
                           checksums.bytes_written, static_cast<size_t>(written_from));
     result.moved += stored;

@@ -2,6 +2,7 @@
 // that the bytes hashed are the very bytes written, and the file is read once.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "host/background_hasher.h"
@@ -9,11 +10,23 @@
 #include "host/sha256.h"
 #include "run/transfer.h"
 
-// The checksums a hashed transfer feeds: every byte read, and the bytes written.
+// What is given every byte a hashed transfer reads, in order, besides the checksums (the
+// splitter's recovery files).
+class ReadBytesObserver {
+ public:
+  virtual void bytes_read(const char* bytes, size_t count) = 0;
+
+ protected:
+  ~ReadBytesObserver() = default;
+};
+
+// The checksums a hashed transfer feeds: every byte read, and the bytes written; and, when
+// set, the observer of every byte read.
 struct TransferChecksums {
   BackgroundHasher* hasher;
   Sha256* bytes_read;
   Sha256* bytes_written;
+  ReadBytesObserver* observer = nullptr;
 };
 
 // Reads `count` bytes from the source's position into the hashing thread's buffers, writes all

@@ -18,7 +18,8 @@ std::string usage_screen() {
          "    -filesize     [filesize in K]          default = 1420\n"
          "    -path         [new path]\n"
          "    -interactive\n"
-         "    -checksum\n";
+         "    -checksum\n"
+         "    -recovery     [number of recovery files, 1 to 99]\n";
 }
 
 // A source that would be split if the command line were wrongly accepted.

@@ -15,7 +15,8 @@ std::string usage_screen() {
                  "Options (can be abbreviated) :\n"
                  "    -filename     [new filename]\n"
                  "    -interactive\n"
-                 "    -info\n");
+                 "    -info\n"
+                 "    -repair\n");
 }
 
 // Part 01 of the set below: 1024 bytes, 1003 of them data; and what the set rebuilds.

@@ -147,17 +147,21 @@ struct Scenario {
   std::vector<std::string> arguments;
   std::string answers;  // standard input
   Product product;
-  bool set_in_directories;          // the set lies in A/ (parts 01, 02) and B/ (part 03)
-  bool with_checksum_list = false;  // the set has its checksum list, SOURCE.sha256
-  bool output_exists = false;       // an older SOURCE.DAT stands where the join writes
+  bool set_in_directories;           // the set lies in A/ (parts 01, 02) and B/ (part 03)
+  bool with_checksum_list = false;   // the set has its checksum list, SOURCE.sha256
+  bool output_exists = false;        // an older SOURCE.DAT stands where the join writes
+  bool with_recovery_files = false;  // the set has two recovery files and has lost part 02
 };
 
 // True when the run moves its data through its own buffers, which it hashes: a split with
-// -checksum, a join or report of a set with a list, and an interactive join, which may find a
-// list beside a later part.
+// -checksum or -recovery, a join or report of a set with a list, and an interactive join, which
+// may find a list beside a later part.
 bool hashes_what_it_moves(const Scenario& s) {
-  return s.with_checksum_list || (!s.splitter && s.set_in_directories) ||
-         std::find(s.arguments.begin(), s.arguments.end(), "-checksum") != s.arguments.end();
+  const auto given = [&s](const char* option) {
+    return std::find(s.arguments.begin(), s.arguments.end(), option) != s.arguments.end();
+  };
+  return s.with_checksum_list || (!s.splitter && s.set_in_directories) || given("-checksum") ||
+         given("-recovery");
 }
 
 const std::vector<std::string> kSetNames = {"SOURCE01.spt", "SOURCE02.spt", "SOURCE03.spt"};
@@ -185,13 +189,21 @@ Tree scenario_inputs(const Scenario& s, const std::string& work) {
   }
   const std::string maker = work + "/maker";
   materialize(maker, {{"SOURCE.DAT", source}});
-  if (s.with_checksum_list) {
+  if (s.with_recovery_files) {
+    run(cutpart_program(), {"-f", "100", "-recovery", "2", "SOURCE.DAT"}, maker);
+    for (const char* name : {"SOURCE.sha256", "SOURCE.rec01", "SOURCE.rec02"}) {
+      inputs[name] = read_whole_file(maker + "/" + name);
+    }
+  } else if (s.with_checksum_list) {
     run(cutpart_program(), {"-f", "100", "-checksum", "SOURCE.DAT"}, maker);
     inputs["SOURCE.sha256"] = read_whole_file(maker + "/SOURCE.sha256");
   } else {
     run(cutpart_program(), {"-f", "100", "SOURCE.DAT"}, maker);
   }
   for (size_t i = 0; i < kSetNames.size(); ++i) {
+    if (s.with_recovery_files && i == 1) {
+      continue;  // part 02 is lost: the join rebuilds it
+    }
     const std::string directory = !s.set_in_directories ? "" : i < 2 ? "A/" : "B/";
     inputs[directory + kSetNames[i]] = read_whole_file(maker + "/" + kSetNames[i]);
   }
@@ -619,7 +631,15 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{
             "ChecksumJoinOverAFile", false, {"SOURCE01.spt"}, "", Product::join, false, true, true},
         Scenario{
-            "ChecksumInfo", false, {"-info", "SOURCE01.spt"}, "", Product::report, false, true}),
+            "ChecksumInfo", false, {"-info", "SOURCE01.spt"}, "", Product::report, false, true},
+        Scenario{"RecoverySplit",
+                 true,
+                 {"-f", "100", "-recovery", "2", "SOURCE.DAT"},
+                 "",
+                 Product::split,
+                 false},
+        Scenario{
+            "RecoveryJoin", false, {"SOURCE01.spt"}, "", Product::join, false, true, false, true}),
     CaseName());
 
 }  // namespace

@@ -6,6 +6,9 @@
 // 100 K, so that their data go through the in-kernel copy (splice where it pays) as well as,
 // with the copy turned off, through the buffer.
 //
+// A third scenario writes two recovery files too (-recovery 2): they are put in place last, so a
+// killed split leaves none that would rebuild its unfinished parts.
+//
 // A second scenario cuts the file over an older set of the same name and size (another version
 // of the file): a killed split leaves new parts beside old ones, which must not join either. A
 // kill before the split touched any part leaves the older set whole, which joins as what it is.
@@ -15,6 +18,12 @@
 // (of the rebuilt file and of its directory), change of permission bits and rename: the output
 // name must hold the older file or the whole rebuilt one, never anything else, and the set and
 // its list stay as they were; only the temporary file may be left beside them.
+//
+// A join that rebuilds a lost part from the recovery files is ended at every write too: by
+// SIGKILL, which no program can catch, in a plain join, whose own copy of the rebuilt part has
+// no name while its bytes are written, so that none is ever left; and by SIGTERM with -repair,
+// which writes the part back under a temporary name beside the set and removes that file when a
+// signal ends the run.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -34,10 +43,14 @@ const std::vector<std::string> kSplit = {"-filesize", "100", "SOURCE.DAT"};
 const std::vector<std::string> kSplitWithList = {"-filesize", "100", "-checksum", "SOURCE.DAT"};
 constexpr size_t kSourceSize = 250000;  // three parts: 102400, 102400 and 45255 bytes
 
+const std::vector<std::string> kSplitWithRecovery = {"-filesize", "100", "-recovery", "2",
+                                                     "SOURCE.DAT"};
+
 struct KillScenario {
   const char* name;
   bool over_an_older_set;
   bool with_checksum_list = false;
+  bool with_recovery_files = false;
 };
 
 class KillSweep : public CliTest, public ::testing::WithParamInterface<KillScenario> {
@@ -54,6 +67,9 @@ class KillSweep : public CliTest, public ::testing::WithParamInterface<KillScena
   }
 
   const std::vector<std::string>& split_arguments() const {
+    if (GetParam().with_recovery_files) {
+      return kSplitWithRecovery;
+    }
     return GetParam().with_checksum_list ? kSplitWithList : kSplit;
   }
 
@@ -210,12 +226,13 @@ TEST_P(KillSweep, WhatAKilledSplitLeavesIsRefusedOrWhole) {
                               << listing;
 }
 
-INSTANTIATE_TEST_SUITE_P(Splits, KillSweep,
-                         ::testing::Values(KillScenario{"FreshDirectory", false},
-                                           KillScenario{"OverAnOlderSet", true},
-                                           KillScenario{"WithListInAFreshDirectory", false, true},
-                                           KillScenario{"WithListOverAnOlderSet", true, true}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Splits, KillSweep,
+    ::testing::Values(KillScenario{"FreshDirectory", false}, KillScenario{"OverAnOlderSet", true},
+                      KillScenario{"WithListInAFreshDirectory", false, true},
+                      KillScenario{"WithListOverAnOlderSet", true, true},
+                      KillScenario{"WithRecoveryFilesInAFreshDirectory", false, false, true}),
+    CaseName());
 
 const std::vector<std::string> kKilledJoinCalls = {"write", "fchmod", "fsync", "rename"};
 
@@ -331,6 +348,130 @@ TEST_F(KillJoinSweep, WhatAKilledJoinLeavesIsTheOlderFileOrTheWholeNewOne) {
   EXPECT_TRUE(broken.empty()) << broken.size() << " of " << kills << " kills broke a rule:\n"
                               << listing;
 }
+
+struct RepairKill {
+  const char* name;
+  std::vector<std::string> options;
+  int signal;
+};
+
+class KillRepairSweep : public CliTest, public ::testing::WithParamInterface<RepairKill> {
+ protected:
+  void SetUp() override {
+    strace_ = strace_program(why_);
+    if (strace_.empty()) {
+      GTEST_SKIP() << why_;
+    }
+    CliTest::SetUp();
+    write_file("SOURCE.DAT", pattern_bytes(kSourceSize, 64));
+    ASSERT_EQ(cutpart(kSplitWithRecovery).status, 1);
+    ASSERT_EQ(std::remove(path("SOURCE.DAT").c_str()), 0);
+    for (const std::string& name : files()) {
+      set_[name] = read_file(name);
+    }
+    lost_part_ = set_.at(kLost);
+    set_.erase(kLost);
+  }
+
+  // The set without its part 02.
+  void prepare_directory() {
+    for (const std::string& name : files()) {
+      std::remove(path(name).c_str());
+    }
+    for (const auto& [name, bytes] : set_) {
+      write_file(name, bytes);
+    }
+  }
+
+  std::vector<std::string> join_command(const std::vector<std::string>& trace) const {
+    std::vector<std::string> command = {strace_, "-qq"};
+    command.insert(command.end(), trace.begin(), trace.end());
+    command.push_back(sewpart_program());
+    command.insert(command.end(), GetParam().options.begin(), GetParam().options.end());
+    command.push_back("SOURCE01.spt");
+    return command;
+  }
+
+  int count_writes() {
+    prepare_directory();
+    const std::string log = path("calls.log");
+    const RunResult whole =
+        run_command(join_command({"-o", log, "-e", "trace=write"}), dir_, traced_run_options());
+    EXPECT_EQ(whole.status, 0) << whole.err;
+    int count = 0;
+    std::istringstream lines(read_whole_file(log));
+    for (std::string line; std::getline(lines, line);) {
+      ++count;
+    }
+    std::remove(log.c_str());
+    return count;
+  }
+
+  // What is wrong with the directory that the ended join left; empty when nothing is. The
+  // rebuilt file is the other sweep's concern; the temporary file it is written to may stay
+  // after a SIGKILL.
+  std::string what_is_wrong() const {
+    for (const std::string& name : files()) {
+      const auto kept = set_.find(name);
+      if (kept != set_.end()) {
+        if (read_file(name) != kept->second) {
+          return name + " changed";
+        }
+      } else if (name == kLost) {
+        if (read_file(name) != lost_part_) {
+          return std::string(kLost) + " written back with other bytes";
+        }
+      } else if (name != "SOURCE.DAT" &&
+                 !(GetParam().signal == SIGKILL && name.rfind("sewpart-", 0) == 0 &&
+                   name.find("SOURCE") == std::string::npos)) {
+        return "left " + name;
+      }
+    }
+    return "";
+  }
+
+  static constexpr const char* kLost = "SOURCE02.spt";
+  std::string strace_;
+  std::string why_;
+  std::map<std::string, std::string> set_;  // the parts but 02, the list, the recovery files
+  std::string lost_part_;
+};
+
+TEST_P(KillRepairSweep, NoEndOfAJoinThatRebuildsAPartLeavesItsCopy) {
+  const int count = count_writes();
+  ASSERT_GT(count, 0);
+  const std::string fault =
+      std::string("write:signal=") + (GetParam().signal == SIGKILL ? "KILL" : "TERM") + ":when=";
+  int ended = 0;
+  std::vector<std::string> broken;
+  for (int n = 1; n <= count; ++n) {
+    prepare_directory();
+    const RunResult r = run_command(join_command({"-o", "/dev/null", "-e", "trace=write", "-e",
+                                                  "inject=" + fault + std::to_string(n)}),
+                                    dir_, traced_run_options());
+    if (r.signal != GetParam().signal && r.status != 128 + GetParam().signal) {
+      broken.push_back("write " + std::to_string(n) + ": the join was not ended by the signal");
+      continue;
+    }
+    ++ended;
+    const std::string wrong = what_is_wrong();
+    if (!wrong.empty()) {
+      broken.push_back("ended at write " + std::to_string(n) + ": " + wrong);
+    }
+  }
+  std::printf("kill sweep of the join %s: %d ended joins\n", GetParam().name, ended);
+  std::string listing;
+  for (const std::string& line : broken) {
+    listing += "  " + line + "\n";
+  }
+  EXPECT_TRUE(broken.empty()) << broken.size() << " of " << ended << " ended joins broke a rule:\n"
+                              << listing;
+}
+
+INSTANTIATE_TEST_SUITE_P(Joins, KillRepairSweep,
+                         ::testing::Values(RepairKill{"ThatRebuilds", {}, SIGKILL},
+                                           RepairKill{"ThatRepairs", {"-repair"}, SIGTERM}),
+                         CaseName());
 
 }  // namespace
 }  // namespace cli

@@ -206,11 +206,13 @@ usage_screen() {
     printf '    -path         [new path]\n'
     printf '    -interactive\n'
     printf '    -checksum\n'
+    printf '    -recovery     [number of recovery files, 1 to 99]\n'
     ;;
   */sewpart)
     printf '    -filename     [new filename]\n'
     printf '    -interactive\n'
     printf '    -info\n'
+    printf '    -repair\n'
     ;;
   esac
 }

@@ -139,6 +139,22 @@ for (const browserName of BROWSERS) {
       });
     }
 
+    // Chromium drops a page's downloads beyond about ten a second: every part must still arrive,
+    // the ones numbered from 100 on too.
+    it("delivers every part of a cut of more than a hundred parts to the disk, byte for byte", async () => {
+      const { folder, path } = sourceFile("MANY.BIN", 120_000);
+      const { done } = await cutInPage(session, path, 1);
+      run(folder, "cutpart", ["-filesize", "1", "MANY.BIN"]);
+      const expected = filesIn(folder, (file) => file !== "MANY.BIN");
+      assert.ok(expected.length > 100, `${expected.length} parts`);
+      assert.match(done.text, new RegExp(`^Cut into ${expected.length} parts, MANY01\\.spt to MANY${expected.length}\\.spt`));
+      const written = await downloadedFiles(session.browser, expected.length, 120000);
+      assert.deepEqual(written.map((part) => part.name), expected.map((part) => part.name));
+      for (let i = 0; i < expected.length; i++) {
+        assert.ok(written[i].bytes.equals(expected[i].bytes), `${expected[i].name} differs`);
+      }
+    });
+
     it("takes the largest part size, 32767 K", async () => {
       const { folder, path } = sourceFile("LARGE.BIN", 32767 * 1024 + 5);
       const { done } = await cutInPage(session, path, 32767);

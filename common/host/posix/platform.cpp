@@ -234,6 +234,13 @@ File File::standard_output() {
   return File(fd);
 }
 
+File File::duplicate() const {
+  if (!is_open()) {
+    return File();
+  }
+  return File(fcntl_retried(fd_of(handle_), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+}
+
 File File::open_for_rewriting(const std::string& path) {
   const OpenedFile opened = open_without_waiting(path, O_WRONLY, is_part_kind);
   return File(handle_with_identity(opened.fd, opened.identity));

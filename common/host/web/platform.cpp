@@ -111,6 +111,11 @@ File File::standard_output() {
   return File();
 }
 
+// The page's host has no second handle on a file.
+File File::duplicate() const {
+  return File();
+}
+
 bool File::is_open() const {
   return handle_ != -1;
 }

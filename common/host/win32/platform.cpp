@@ -157,6 +157,16 @@ File File::standard_output() {
   return File(to_handle(own));
 }
 
+File File::duplicate() const {
+  HANDLE own = INVALID_HANDLE_VALUE;
+  HANDLE process = GetCurrentProcess();
+  if (!is_open() || !DuplicateHandle(process, handle_of(handle_), process, &own, 0, FALSE,
+                                     DUPLICATE_SAME_ACCESS)) {
+    return File();
+  }
+  return File(to_handle(own));
+}
+
 File File::open_for_rewriting(const std::string& path) {
   HANDLE handle = CreateFileW(system_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
