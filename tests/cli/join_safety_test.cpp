@@ -167,6 +167,7 @@ TEST_P(JoinOfADamagedSet, InformationShowsThePartsUpToTheRefusal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, JoinOfADamagedSet, ::testing::ValuesIn(kSetDamages), CaseName());
+MOVES_NO_DATA("Cases/JoinOfADamagedSet.*");
 
 TEST_F(JoinSafety, ASoundSetWithAShortLastPartStillJoins) {
   write_letter_set();
@@ -238,6 +239,7 @@ TEST_P(ImpossiblePartCount, IsRefusedAndNothingIsCreated) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ImpossiblePartCount, ::testing::ValuesIn(kImpossibleCounts),
                          CaseName());
+MOVES_NO_DATA("Cases/ImpossiblePartCount.*");
 
 // An output file that is a part of the set, under another name (a hard link) or its own: no
 // join empties it, with or without questions.
@@ -290,6 +292,7 @@ TEST_P(JoinIntoAPart, IsRefusedAndThePartKept) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, JoinIntoAPart, ::testing::ValuesIn(kOutputIsAPart), CaseName());
+MOVES_NO_DATA("Cases/JoinIntoAPart.*");
 
 // Standard output is a file like any other: when it is a part of the set, the join is refused.
 TEST_F(JoinSafety, AStandardOutputThatIsAPartIsRefused) {
@@ -352,6 +355,7 @@ TEST_P(StoredNameIsALink, IsNotFollowed) {
 
 INSTANTIATE_TEST_SUITE_P(TargetExists, StoredNameIsALink, ::testing::Bool(),
                          YesNoCaseName("Existing", "Dangling"));
+MOVES_NO_DATA("TargetExists/StoredNameIsALink.*");
 
 TEST_F(JoinSafety, FilenameThroughALinkIsTheUsersChoiceAndFollowed) {
   SKIP_UNLESS_POSIX_HOST();
@@ -437,6 +441,7 @@ TEST_P(StoredNameWithControlBytes, JoinRefusesItAndShowsItEscaped) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, StoredNameWithControlBytes, ::testing::ValuesIn(kControlNames),
                          CaseName());
+MOVES_NO_DATA("Cases/StoredNameWithControlBytes.*");
 
 // Joined into standard output, the stream holds the data alone: the progress lines go to
 // standard error.

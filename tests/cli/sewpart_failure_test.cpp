@@ -77,6 +77,7 @@ const FirstPartCase kBadFirstParts[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SewpartBadFirstPart, ::testing::ValuesIn(kBadFirstParts),
                          CaseName());
+MOVES_NO_DATA("Cases/SewpartBadFirstPart.*");
 
 // Part 02 that fails its header check: the join is refused before the output file is created
 // or emptied, so an existing file of the output's name keeps its contents.
@@ -144,6 +145,7 @@ const LaterPartCase kBadLaterParts[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SewpartBadLaterPart, ::testing::ValuesIn(kBadLaterParts),
                          CaseName());
+MOVES_NO_DATA("Cases/SewpartBadLaterPart.*");
 
 TEST_F(SewpartFailure, MissingPart02LeavesTheExistingOutputUntouched) {
   write_file("REPORT01.spt", kPart01);
@@ -186,6 +188,7 @@ TEST_P(SewpartMissingFirstPart, NothingIsCreated) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, SewpartMissingFirstPart, ::testing::Bool(),
                          YesNoCaseName("Info", "Join"));
+MOVES_NO_DATA("Modes/SewpartMissingFirstPart.*");
 
 // A stored name that is not a plain file name in the current directory would write elsewhere:
 // refused before anything is created, unless the user names the output file.
@@ -272,6 +275,7 @@ TEST_P(SewpartCountAboveTheLargestSet, RefusedBeforeTheOutputIsTouched) {
 
 INSTANTIATE_TEST_SUITE_P(Counts, SewpartCountAboveTheLargestSet,
                          ::testing::Values("32768", "100000"), ReadableCaseName());
+MOVES_NO_DATA("Counts/SewpartCountAboveTheLargestSet.*");
 
 // An output file that is a part of the set, by name or through a link: refused before the
 // output is created, so the part is not emptied.
@@ -317,6 +321,7 @@ const OutputIsPartCase kOutputIsPart[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SewpartOutputIsPart, ::testing::ValuesIn(kOutputIsPart),
                          CaseName());
+MOVES_NO_DATA("Cases/SewpartOutputIsPart.*");
 
 TEST_F(SewpartFailure, FirstPartUnderAnotherNameAsOutputIsRefused) {
   write_file("REPORTAB.spt", kPart01);
@@ -438,6 +443,7 @@ TEST_P(SewpartOutputNotCreated, OpenFailureNamesTheOutput) {
 // The stored name is a directory; a -filename value in a directory that does not exist.
 INSTANTIATE_TEST_SUITE_P(Outputs, SewpartOutputNotCreated, ::testing::Values("", "nodir/OUT.TXT"),
                          ReadableCaseName());
+MOVES_NO_DATA("Outputs/SewpartOutputNotCreated.*");
 
 }  // namespace
 }  // namespace cli

@@ -127,6 +127,7 @@ const CountCase kCountCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SewpartInfoCount, ::testing::ValuesIn(kCountCases), CaseName());
+MOVES_NO_DATA("Cases/SewpartInfoCount.*");
 
 TEST_F(SewpartInfo, CountTwoOnASetOfThreeReportsTwoParts) {
   write_file("REPORT01.spt", filled_part("Split:REPORT.TXT=2=0|", "aaaa"));

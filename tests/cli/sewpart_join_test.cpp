@@ -202,6 +202,7 @@ const CountNoPartsCase kCountNoPartsCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Counts, SewpartCountNoParts, ::testing::ValuesIn(kCountNoPartsCases),
                          CaseName());
+MOVES_NO_DATA("Counts/SewpartCountNoParts.*");
 
 TEST_F(SewpartJoin, CountTwoOnASetOfThreeNeverLooksAtPart03) {
   const std::string part_01 = filled_part(first_header("2"), "one,");

@@ -58,6 +58,7 @@ TEST_P(UnfinishedCountField, IsRefusedWithAndWithoutInfo) {
 
 INSTANTIATE_TEST_SUITE_P(Fields, UnfinishedCountField, ::testing::Values("0", "00"),
                          ReadableCaseName());
+MOVES_NO_DATA("Fields/UnfinishedCountField.*");
 
 // A split that stops at the last part leaves parts 01 and 02 complete and a short part 03: the
 // set must not join, whatever stopped it.
@@ -177,6 +178,7 @@ const Part01Damage kPart01Damages[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Part01Size, ::testing::ValuesIn(kPart01Damages), CaseName());
+MOVES_NO_DATA("Cases/Part01Size.*");
 
 // A set of one part has no part size to hold to: its part 01 is as long as the source needs.
 TEST_F(UnfinishedSplit, OnePartSetOfAnySizeJoins) {

@@ -56,10 +56,7 @@ struct KillScenario {
 class KillSweep : public CliTest, public ::testing::WithParamInterface<KillScenario> {
  protected:
   void SetUp() override {
-    strace_ = strace_program(why_);
-    if (strace_.empty()) {
-      GTEST_SKIP() << why_;
-    }
+    FIND_STRACE_OR_SKIP(strace_);
     CliTest::SetUp();
     source_ = pattern_bytes(kSourceSize, 61);
     older_ = pattern_bytes(kSourceSize, 62);
@@ -185,7 +182,6 @@ class KillSweep : public CliTest, public ::testing::WithParamInterface<KillScena
   }
 
   std::string strace_;
-  std::string why_;
   std::string source_;
   std::string older_;
   std::map<std::string, std::string> older_parts_;
