@@ -1,7 +1,9 @@
-// The joining run's refusals: damaged, foreign and misnumbered parts, a part that is missing,
-// stored names and counts that cannot be used, an output file that is a part of the set, and
-// output that cannot be created or written. Each case checks the message, the status, and what
-// is left on disk.
+// The joining run's refusals one message at a time, on small sets made by hand (REPORT.TXT in
+// parts of 1 KiB): damaged, foreign and misnumbered parts, a part that is missing, stored names
+// that cannot be used, an output file that is a part of the set, and output that cannot be
+// created or written. Each case checks the message, the status, and what is left on disk.
+// What a join guarantees whatever a set holds, tried on sets the splitter cut, is in
+// join_safety_test.cpp; part 01's count field in part_01_count_field_test.cpp.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -249,33 +251,6 @@ const StoredNameCase kStoredNames[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SewpartStoredName, ::testing::ValuesIn(kStoredNames), CaseName());
-
-// A count above 32767 cannot be a set's: refused before the output is created or truncated,
-// and in the report too.
-class SewpartCountAboveTheLargestSet : public SewpartFailure,
-                                       public ::testing::WithParamInterface<const char*> {};
-
-TEST_P(SewpartCountAboveTheLargestSet, RefusedBeforeTheOutputIsTouched) {
-  const std::string count = GetParam();
-  write_file("REPORT01.spt", "Split:REPORT.TXT=" + count + "=0|one,");
-  write_file("REPORT02.spt", kPart02);
-  write_file("REPORT.TXT", "older contents");
-
-  for (const bool information : {false, true}) {
-    SCOPED_TRACE(information ? "-info" : "joining");
-    RunResult r = sewpart(with_info(information, {"REPORT01.spt"}));
-
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, console("Fatal error, REPORT01.spt announces " + count +
-                             " parts, more than the 32767 a set can hold; it cannot be joined.\n"));
-    EXPECT_EQ(read_file("REPORT.TXT"), "older contents");
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Counts, SewpartCountAboveTheLargestSet,
-                         ::testing::Values("32768", "100000"), ReadableCaseName());
-MOVES_NO_DATA("Counts/SewpartCountAboveTheLargestSet.*");
 
 // An output file that is a part of the set, by name or through a link: refused before the
 // output is created, so the part is not emptied.
