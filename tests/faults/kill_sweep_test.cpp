@@ -235,10 +235,7 @@ const std::vector<std::string> kKilledJoinCalls = {"write", "fchmod", "fsync", "
 class KillJoinSweep : public CliTest {
  protected:
   void SetUp() override {
-    strace_ = strace_program(why_);
-    if (strace_.empty()) {
-      GTEST_SKIP() << why_;
-    }
+    FIND_STRACE_OR_SKIP(strace_);
     CliTest::SetUp();
     source_ = pattern_bytes(kSourceSize, 63);
     write_file("SOURCE.DAT", source_);
@@ -295,7 +292,6 @@ class KillJoinSweep : public CliTest {
 
   static constexpr const char* kOlder = "an older SOURCE.DAT\n";
   std::string strace_;
-  std::string why_;
   std::string source_;
   std::map<std::string, std::string> set_;  // the parts and the list, by name
 };
