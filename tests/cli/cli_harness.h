@@ -197,6 +197,13 @@ std::ostream& operator<<(std::ostream& os, const Case& c) {
 
 }  // namespace
 
+// Marks a suite, named by its GoogleTest filter ("Cases/CutpartRefusal.*"), whose runs move no
+// data: command lines, help, refusals before the first byte is copied, -info reports. No run of
+// theirs makes a copy call, so tests/CMakeLists.txt, which reads the marks from the sources, runs
+// them once, and not again as loop_only.* with the in-kernel copy turned off. A suite that moves
+// data stays unmarked and runs both ways. Write the mark alone on its line, at the line's start.
+#define MOVES_NO_DATA(suite_filter) static_assert(sizeof(suite_filter) > 1, "a suite's filter")
+
 // A test that owns a fresh temporary directory, removed afterwards.
 class CliTest : public ::testing::Test {
  protected:

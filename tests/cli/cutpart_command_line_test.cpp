@@ -79,6 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCommandLine{"HelpBeforeAName", {"--help", "REPORT.TXT"}, ""},
         RefusedCommandLine{"VersionAfterAName", {"REPORT.TXT", "--version"}, ""}),
     CaseName());
+MOVES_NO_DATA("Cases/CutpartRefusedCommandLine.*");
 
 // Arguments that look like options but select none are taken as the file name: the run opens
 // them as the source. A tiny source needs no split, which shows that it was opened and read.
@@ -102,6 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Names, CutpartArgumentTakenAsFileName,
                                            "-F", "-FILESIZE", "-checksums", "-C", "--", "-help",
                                            "--HELP", "--hel", "-H", "-v", "--Version"),
                          ReadableCaseName());
+MOVES_NO_DATA("Names/CutpartArgumentTakenAsFileName.*");
 
 // A missing file whose name looks like an option is still reported as a missing source.
 class CutpartCommandLine : public CliTest {};
@@ -208,6 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
         PartSizeCase{"OnlyTheLastValueIsNoted", {"-f", "70000", "-f", "2"}, 2048, ""},
         PartSizeCase{"OptionTakenAsValue", {"-f", "-path", "-i"}, 0, ""}),
     CaseName());
+MOVES_NO_DATA("Cases/CutpartPartSizeOption.*");
 
 // --help, -h and -? alone show the usage screen on standard output, --version alone the version
 // line, and the run ends with status 0 without opening a file.
@@ -237,6 +240,7 @@ INSTANTIATE_TEST_SUITE_P(Requests, CutpartHelpRequest,
                                            HelpCase{"QuestionMark", "-?", false},
                                            HelpCase{"Version", "--version", true}),
                          CaseName());
+MOVES_NO_DATA("Requests/CutpartHelpRequest.*");
 
 TEST_F(CutpartCommandLine, FileNamedHelpIsSplitWhenGivenWithItsDirectory) {
   const std::string source = pattern_bytes(12289, 5);

@@ -91,6 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
             "MissingWithOptions", {"out"}, {"-f", "1", "-p", "out", "LETTER.DOC"}, "LETTER.DOC"},
         MissingSourceCase{"DirectoryAsSource", {"data"}, {"data"}, "data"}),
     CaseName());
+MOVES_NO_DATA("Cases/CutpartSourceNotOpened.*");
 
 // --- A part file cannot be created ---------------------------------------------------------------
 

@@ -125,6 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{
             "UnderPath", false, {"-path", "out"}, "out", "out\\", "LETTER01.spt", "LETTER02.spt"}),
     CaseName());
+MOVES_NO_DATA("Cases/CutpartLinkedPartNames.*");
 
 // A link that leads nowhere before the run, to a part that the run would write: it is a link to
 // no file when the parts are checked, and is refused then, before part 01 is written.
@@ -219,11 +220,8 @@ TEST_F(CutpartPartPaths, EmptyPathOffersTheCurrentDirectoryAtThePrompt) {
 // its stat of the name failing as if nothing stood there) is refused untouched, never emptied,
 // and the source stays whole.
 TEST_F(CutpartPartPaths, LinkToTheSourceMadeAfterTheCheckIsRefusedUntouched) {
-  std::string why;
-  const std::string strace = strace_program(why);
-  if (strace.empty()) {
-    GTEST_SKIP() << why;
-  }
+  std::string strace;
+  FIND_STRACE_OR_SKIP(strace);
   write_file("LETTER.DOC", letter_);
   hard_link("LETTER.DOC", "LETTER02.spt");
 

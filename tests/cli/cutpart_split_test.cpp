@@ -423,6 +423,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NoNeedCase{"EqualToAGivenPartSize", {"-f", "1"}, 1024, 1024},
                       NoNeedCase{"EmptySourceAtPartSizeZero", {"-f", "0"}, 0, 0}),
     CaseName());
+MOVES_NO_DATA("Cases/CutpartNoNeed.*");
 
 // --- Refusals before any part file ---------------------------------------------------------------
 
@@ -624,6 +625,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Fatal error, x: leaves no file name for the part headers (\"\"); rename the "
                     "file and split it again.\n"}),
     CaseName());
+MOVES_NO_DATA("Cases/CutpartRefusal.*");
 
 // Sources far too large for the default part size, made sparse: the refusal says which
 // -filesize values fit, or, for a file larger than 32767 of the largest parts hold, says so and
@@ -706,6 +708,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CutpartAdvice,
                                         33553408,
                                         larger_than_the_largest_set("backup.tar", 32768)}),
                          CaseName());
+MOVES_NO_DATA("Cases/CutpartAdvice.*");
 
 // --- Never writing onto the source ---------------------------------------------------------------
 
@@ -806,6 +809,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {"LETTER.DOC"},
                      "LETTER01.spt"}),
     CaseName());
+MOVES_NO_DATA("Cases/CutpartSameFile.*");
 
 // Every part path is checked before the first part is written: a source named as part 02 of
 // its own set is refused before part 01 is made.

@@ -295,7 +295,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, NotARegularFile,
                          CaseName());
 
 // A FIFO as a later part, with a writer holding it open (so that it would open even without
-// O_NONBLOCK): -info used to report it with a size of -18 bytes, a join to wait on it.
+// O_NONBLOCK): a part is a regular file, so -info and a join refuse it as the open failure,
+// without measuring it or waiting on it.
 class FifoPartWithAWriter : public Environment, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(FifoPartWithAWriter, IsRefusedAsTheOpenFailure) {
@@ -319,6 +320,7 @@ TEST_P(FifoPartWithAWriter, IsRefusedAsTheOpenFailure) {
 
 INSTANTIATE_TEST_SUITE_P(JoinAndInfo, FifoPartWithAWriter, ::testing::Bool(),
                          YesNoCaseName("Info", "Join"));
+MOVES_NO_DATA("JoinAndInfo/FifoPartWithAWriter.*");
 
 }  // namespace
 }  // namespace cli

@@ -19,6 +19,18 @@ std::string why_environment_cannot_be_set();
 // tracing is not permitted (as in some containers).
 std::string strace_program(std::string& why);
 
+// Sets `strace` to strace_program()'s path, or skips the test with the reason where strace
+// cannot inject faults into the programs under test. For a test's body or its fixture's SetUp
+// (a macro: GoogleTest skips a test only from there, not from a function they call).
+#define FIND_STRACE_OR_SKIP(strace)                  \
+  do {                                               \
+    std::string why_no_strace;                       \
+    (strace) = ::cli::strace_program(why_no_strace); \
+    if ((strace).empty()) {                          \
+      GTEST_SKIP() << why_no_strace;                 \
+    }                                                \
+  } while (false)
+
 // The command that runs `command` under `strace` with faults injected into the system calls
 // that touch the file `traced` (an absolute path) and no other. Each fault is a value of
 // strace's -e inject= option, such as "read:error=EIO:when=2+" (the calls before the first ':'

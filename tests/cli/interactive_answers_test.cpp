@@ -96,10 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, OddAnswer,
 class AnswerReadFault : public InteractiveAnswers {
  protected:
   void SetUp() override {
-    strace_ = strace_program(why_);
-    if (strace_.empty()) {
-      GTEST_SKIP() << why_;
-    }
+    FIND_STRACE_OR_SKIP(strace_);
     InteractiveAnswers::SetUp();
     write_file("LETTER.DOC", letter_);
     write_file("answers", "\n\n\n");
@@ -114,7 +111,6 @@ class AnswerReadFault : public InteractiveAnswers {
   }
 
   std::string strace_;
-  std::string why_;
 };
 
 TEST_F(AnswerReadFault, InterruptedReadIsDoneAgain) {

@@ -269,11 +269,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, JoinEndedBySignal, ::testing::ValuesIn(kEndingSi
 // (The link points nowhere and strace is given its name as the run sees it, relative to the
 // run's directory: strace follows a link it can, and would trace the link's target instead.)
 TEST_F(JoinOutput, LinkPutAtTheStoredNameAfterTheCheckIsRefused) {
-  std::string why;
-  const std::string strace = strace_program(why);
-  if (strace.empty()) {
-    GTEST_SKIP() << why;
-  }
+  std::string strace;
+  FIND_STRACE_OR_SKIP(strace);
   remove_tree(path("BIG.BIN"));
   make_directory("elsewhere");
   ASSERT_EQ(symlink("elsewhere/victim", path("BIG.BIN").c_str()), 0);

@@ -1,7 +1,9 @@
-// The joiner on damaged, short and hostile sets: whatever a part file holds, a refused join
-// leaves every file as it was, a set whose parts were cut short or grown never passes, a name
-// stored in a part can neither leave the current directory, write through a link, nor reach
-// the terminal raw, and a join into standard output keeps the stream clean.
+// What the joiner guarantees on damaged, short and hostile sets, tried on sets the splitter cut
+// (LETTER.DOC in three parts): whatever a part file holds, a refused join leaves every file as
+// it was, a set whose parts were cut short or grown never passes, a name stored in a part can
+// neither leave the current directory, write through a link, nor reach the terminal raw, and a
+// join into standard output keeps the stream clean. Each refusal's own message, on small sets
+// made by hand, is in sewpart_failure_test.cpp.
 #include <unistd.h>
 
 #include <functional>
@@ -167,6 +169,7 @@ TEST_P(JoinOfADamagedSet, InformationShowsThePartsUpToTheRefusal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, JoinOfADamagedSet, ::testing::ValuesIn(kSetDamages), CaseName());
+MOVES_NO_DATA("Cases/JoinOfADamagedSet.*");
 
 TEST_F(JoinSafety, ASoundSetWithAShortLastPartStillJoins) {
   write_letter_set();
@@ -194,50 +197,6 @@ TEST_F(JoinSafety, FirstPartFromAPipeIsRefusedBeforeTheOutputIsTouched) {
   EXPECT_EQ(read_file("LETTER.DOC"), "older contents");
   EXPECT_EQ(files(), (std::vector<std::string>{"LETTER.DOC"}));
 }
-
-// A set holds 1 to 99 parts; the count is judged as written, so 65537 does not wrap to 1. (A
-// count of zeros alone marks a split that did not finish: unfinished_split_test.cpp.)
-struct CountCase {
-  const char* name;
-  std::string count_field;
-  std::string message;
-};
-
-const std::string kFewer =
-    " parts, but a set holds at least 1; its header is damaged and the set "
-    "cannot be joined.\n";
-const std::string kMore = " parts, more than the 32767 a set can hold; it cannot be joined.\n";
-
-const CountCase kImpossibleCounts[] = {
-    {"MinusOne", "-1", "Fatal error, V01.spt announces -1" + kFewer},
-    {"NoDigits", "", "Fatal error, V01.spt announces 0" + kFewer},
-    {"Text", "x", "Fatal error, V01.spt announces 0" + kFewer},
-    {"OneMoreThanTheLargestSet", "32768", "Fatal error, V01.spt announces 32768" + kMore},
-    {"WrapsTo0", "65536", "Fatal error, V01.spt announces 65536" + kMore},
-    {"WrapsTo1", "65537", "Fatal error, V01.spt announces 65537" + kMore},
-    {"WrapsToMinus1", "-65537", "Fatal error, V01.spt announces -65537" + kFewer},
-};
-
-class ImpossiblePartCount : public JoinSafety, public ::testing::WithParamInterface<CountCase> {};
-
-TEST_P(ImpossiblePartCount, IsRefusedAndNothingIsCreated) {
-  write_file("V01.spt", first_part_header("V.TXT", GetParam().count_field) + "data");
-  write_file("V.TXT", "older contents");
-
-  for (const bool information : {false, true}) {
-    SCOPED_TRACE(information ? "-info" : "joining");
-    RunResult r = sewpart(with_info(information, {"V01.spt"}));
-
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, console(GetParam().message));
-    EXPECT_EQ(read_file("V.TXT"), "older contents");
-    EXPECT_EQ(files(), (std::vector<std::string>{"V.TXT", "V01.spt"}));
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, ImpossiblePartCount, ::testing::ValuesIn(kImpossibleCounts),
-                         CaseName());
 
 // An output file that is a part of the set, under another name (a hard link) or its own: no
 // join empties it, with or without questions.
@@ -290,6 +249,7 @@ TEST_P(JoinIntoAPart, IsRefusedAndThePartKept) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, JoinIntoAPart, ::testing::ValuesIn(kOutputIsAPart), CaseName());
+MOVES_NO_DATA("Cases/JoinIntoAPart.*");
 
 // Standard output is a file like any other: when it is a part of the set, the join is refused.
 TEST_F(JoinSafety, AStandardOutputThatIsAPartIsRefused) {
@@ -352,6 +312,7 @@ TEST_P(StoredNameIsALink, IsNotFollowed) {
 
 INSTANTIATE_TEST_SUITE_P(TargetExists, StoredNameIsALink, ::testing::Bool(),
                          YesNoCaseName("Existing", "Dangling"));
+MOVES_NO_DATA("TargetExists/StoredNameIsALink.*");
 
 TEST_F(JoinSafety, FilenameThroughALinkIsTheUsersChoiceAndFollowed) {
   SKIP_UNLESS_POSIX_HOST();
@@ -437,6 +398,7 @@ TEST_P(StoredNameWithControlBytes, JoinRefusesItAndShowsItEscaped) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, StoredNameWithControlBytes, ::testing::ValuesIn(kControlNames),
                          CaseName());
+MOVES_NO_DATA("Cases/StoredNameWithControlBytes.*");
 
 // Joined into standard output, the stream holds the data alone: the progress lines go to
 // standard error.

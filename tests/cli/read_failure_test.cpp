@@ -28,15 +28,11 @@ struct UnreadableSourceCase {
 class ReadFault : public CliTest {
  protected:
   void SetUp() override {
-    strace_ = strace_program(why_);
-    if (strace_.empty()) {
-      GTEST_SKIP() << why_;
-    }
+    FIND_STRACE_OR_SKIP(strace_);
     CliTest::SetUp();
   }
 
   std::string strace_;
-  std::string why_;
 };
 
 class CutpartUnreadableSource : public ReadFault,

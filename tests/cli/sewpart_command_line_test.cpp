@@ -82,6 +82,7 @@ const RefusedCase kRefusedCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SewpartRefusedCommandLine, ::testing::ValuesIn(kRefusedCases),
                          CaseName());
+MOVES_NO_DATA("Cases/SewpartRefusedCommandLine.*");
 
 // Every spelling that selects -interactive: on a two-part set with Return as the answer, the
 // joiner asks for part 02 only and joins the set.
@@ -122,6 +123,7 @@ TEST_P(SewpartInfoSpelling, ReportsTheSetAndCreatesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Spellings, SewpartInfoSpelling, ::testing::Values("-inf", "-info"),
                          ReadableCaseName());
+MOVES_NO_DATA("Spellings/SewpartInfoSpelling.*");
 
 TEST_F(SewpartCommandLine, OnePartSetJoinedInteractivelyAsksNothing) {
   write_file("SINGLE01.spt", "Split:SINGLE.DAT=1=0|alone");
@@ -206,6 +208,7 @@ INSTANTIATE_TEST_SUITE_P(Requests, SewpartHelpRequest,
                                            HelpCase{"QuestionMark", "-?", false},
                                            HelpCase{"Version", "--version", true}),
                          CaseName());
+MOVES_NO_DATA("Requests/SewpartHelpRequest.*");
 
 // Among other arguments --version is the first part's path, as it always was.
 TEST_F(SewpartCommandLine, VersionAfterAnOptionIsThePathOfTheFirstPart) {

@@ -1,7 +1,9 @@
-// The joining run's refusals: damaged, foreign and misnumbered parts, a part that is missing,
-// stored names and counts that cannot be used, an output file that is a part of the set, and
+// The joining run's refusals one message at a time, on small sets made by hand (REPORT.TXT in
+// parts of 1 KiB): damaged, foreign and misnumbered parts, a part that is missing, stored names
+// and part 01's counts that cannot be used, an output file that is a part of the set, and
 // output that cannot be created or written. Each case checks the message, the status, and what
-// is left on disk.
+// is left on disk. What a join guarantees whatever a set holds, tried on sets the splitter cut,
+// is in join_safety_test.cpp.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +33,22 @@ class SewpartFailure : public CliTest {
     write_file("REPORT01.spt", kPart01);
     write_file("REPORT02.spt", kPart02);
   }
+
+  // Joins REPORT01.spt, then reports on it with -info, beside REPORT02.spt and a REPORT.TXT that
+  // holds "older contents": both must print `message` alone, end with status 1 and leave every
+  // file as it was.
+  void expect_join_and_report_refused(const std::string& message) {
+    for (const bool information : {false, true}) {
+      SCOPED_TRACE(information ? "-info" : "joining");
+      RunResult r = sewpart(with_info(information, {"REPORT01.spt"}));
+
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, console(message));
+      EXPECT_EQ(read_file("REPORT.TXT"), "older contents");
+      EXPECT_EQ(files(), (std::vector<std::string>{"REPORT.TXT", "REPORT01.spt", "REPORT02.spt"}));
+    }
+  }
 };
 
 // Part 01 that fails its header check: nothing is created, and an existing output file is not
@@ -48,16 +66,7 @@ TEST_P(SewpartBadFirstPart, NoSplitHeaderAndOutputUntouched) {
   write_file("REPORT02.spt", kPart02);
   write_file("REPORT.TXT", "older contents");
 
-  for (const bool information : {false, true}) {
-    SCOPED_TRACE(information ? "-info" : "joining");
-    RunResult r = sewpart(with_info(information, {"REPORT01.spt"}));
-
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, console("Fatal error, no split header in file REPORT01.spt\n"));
-    EXPECT_EQ(read_file("REPORT.TXT"), "older contents");
-    EXPECT_EQ(files(), (std::vector<std::string>{"REPORT.TXT", "REPORT01.spt", "REPORT02.spt"}));
-  }
+  expect_join_and_report_refused("Fatal error, no split header in file REPORT01.spt\n");
 }
 
 const FirstPartCase kBadFirstParts[] = {
@@ -77,6 +86,7 @@ const FirstPartCase kBadFirstParts[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SewpartBadFirstPart, ::testing::ValuesIn(kBadFirstParts),
                          CaseName());
+MOVES_NO_DATA("Cases/SewpartBadFirstPart.*");
 
 // Part 02 that fails its header check: the join is refused before the output file is created
 // or emptied, so an existing file of the output's name keeps its contents.
@@ -144,6 +154,7 @@ const LaterPartCase kBadLaterParts[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SewpartBadLaterPart, ::testing::ValuesIn(kBadLaterParts),
                          CaseName());
+MOVES_NO_DATA("Cases/SewpartBadLaterPart.*");
 
 TEST_F(SewpartFailure, MissingPart02LeavesTheExistingOutputUntouched) {
   write_file("REPORT01.spt", kPart01);
@@ -186,6 +197,7 @@ TEST_P(SewpartMissingFirstPart, NothingIsCreated) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, SewpartMissingFirstPart, ::testing::Bool(),
                          YesNoCaseName("Info", "Join"));
+MOVES_NO_DATA("Modes/SewpartMissingFirstPart.*");
 
 // A stored name that is not a plain file name in the current directory would write elsewhere:
 // refused before anything is created, unless the user names the output file.
@@ -247,31 +259,56 @@ const StoredNameCase kStoredNames[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SewpartStoredName, ::testing::ValuesIn(kStoredNames), CaseName());
 
-// A count above 32767 cannot be a set's: refused before the output is created or truncated,
-// and in the report too.
-class SewpartCountAboveTheLargestSet : public SewpartFailure,
-                                       public ::testing::WithParamInterface<const char*> {};
+// Part 01's count field, as the join and its -info report judge it: a set holds 1 to 32767
+// parts, the count is judged as written, before the 16-bit reduction (65536 is not zero parts,
+// nor 65537 one), and zeros alone are the mark of a split that did not finish. Every refusal comes
+// before the first line of a report and before the output is touched. Part 01 has the size a
+// splitter gives it, so that the count field alone is at fault.
+const std::string kBelowOne =
+    " parts, but a set holds at least 1; its header is damaged and the set cannot be joined.\n";
+const std::string kAboveTheLargestSet =
+    " parts, more than the 32767 a set can hold; it cannot be joined.\n";
+const std::string kUnfinished = " is from a split that did not finish; cut the file again.\n";
 
-TEST_P(SewpartCountAboveTheLargestSet, RefusedBeforeTheOutputIsTouched) {
-  const std::string count = GetParam();
-  write_file("REPORT01.spt", "Split:REPORT.TXT=" + count + "=0|one,");
-  write_file("REPORT02.spt", kPart02);
+struct CountFieldCase {
+  const char* name;
+  std::string count_field;
+  std::string message;  // what follows "Fatal error, REPORT01.spt"
+};
+
+const CountFieldCase kRefusedCountFields[] = {
+    // Read as less than one part.
+    {"MinusOne", "-1", " announces -1" + kBelowOne},
+    {"MinusTwo", "-2", " announces -2" + kBelowOne},
+    {"Empty", "", " announces 0" + kBelowOne},
+    {"NoDigits", "x", " announces 0" + kBelowOne},
+    {"Minus65537WouldWrapToMinus1", "-65537", " announces -65537" + kBelowOne},
+    // More parts than a set holds.
+    {"OneMoreThanTheLargestSet", "32768", " announces 32768" + kAboveTheLargestSet},
+    {"Of65535WouldWrapToMinus1", "65535", " announces 65535" + kAboveTheLargestSet},
+    {"Of65536WouldWrapTo0", "65536", " announces 65536" + kAboveTheLargestSet},
+    {"Of65537WouldWrapTo1", "65537", " announces 65537" + kAboveTheLargestSet},
+    {"Of100000", "100000", " announces 100000" + kAboveTheLargestSet},
+    // Zeros alone, as many as the count has digits: a split that did not finish.
+    {"OneZero", "0", kUnfinished},
+    {"TwoZeros", "00", kUnfinished},
+};
+
+class Part01CountField : public SewpartFailure,
+                         public ::testing::WithParamInterface<CountFieldCase> {};
+
+TEST_P(Part01CountField, IsRefusedByTheJoinAndTheReportAlike) {
+  const CountFieldCase& c = GetParam();
+  write_file("REPORT01.spt", filled_part(first_part_header("REPORT.TXT", c.count_field), "one,"));
+  write_file("REPORT02.spt", later_part_header("REPORT.TXT", "02") + "two");
   write_file("REPORT.TXT", "older contents");
 
-  for (const bool information : {false, true}) {
-    SCOPED_TRACE(information ? "-info" : "joining");
-    RunResult r = sewpart(with_info(information, {"REPORT01.spt"}));
-
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, console("Fatal error, REPORT01.spt announces " + count +
-                             " parts, more than the 32767 a set can hold; it cannot be joined.\n"));
-    EXPECT_EQ(read_file("REPORT.TXT"), "older contents");
-  }
+  expect_join_and_report_refused("Fatal error, REPORT01.spt" + c.message);
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, SewpartCountAboveTheLargestSet,
-                         ::testing::Values("32768", "100000"), ReadableCaseName());
+INSTANTIATE_TEST_SUITE_P(Fields, Part01CountField, ::testing::ValuesIn(kRefusedCountFields),
+                         CaseName());
+MOVES_NO_DATA("Fields/Part01CountField.*");
 
 // An output file that is a part of the set, by name or through a link: refused before the
 // output is created, so the part is not emptied.
@@ -317,6 +354,7 @@ const OutputIsPartCase kOutputIsPart[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SewpartOutputIsPart, ::testing::ValuesIn(kOutputIsPart),
                          CaseName());
+MOVES_NO_DATA("Cases/SewpartOutputIsPart.*");
 
 TEST_F(SewpartFailure, FirstPartUnderAnotherNameAsOutputIsRefused) {
   write_file("REPORTAB.spt", kPart01);
@@ -438,6 +476,7 @@ TEST_P(SewpartOutputNotCreated, OpenFailureNamesTheOutput) {
 // The stored name is a directory; a -filename value in a directory that does not exist.
 INSTANTIATE_TEST_SUITE_P(Outputs, SewpartOutputNotCreated, ::testing::Values("", "nodir/OUT.TXT"),
                          ReadableCaseName());
+MOVES_NO_DATA("Outputs/SewpartOutputNotCreated.*");
 
 }  // namespace
 }  // namespace cli

@@ -86,48 +86,6 @@ TEST_F(SewpartInfo, PartsInAnotherDirectoryAreNamedWithIt) {
   EXPECT_EQ(files(), (std::vector<std::string>{"parts/"}));
 }
 
-// A count field whose written value is not 1 to 99 (read without the 16-bit wrap, which would
-// make 65536 zero parts and 65535 minus one) is refused before the report begins; the message
-// names the count as written. (A count field of zeros alone is the mark of a split that did not
-// finish: join_safety_test.cpp.)
-struct CountCase {
-  const char* name;
-  const char* count_field;
-  const char* announced;  // the count as the message shows it
-  const char* reason;     // the message after the count
-};
-
-const char kBelowOne[] =
-    " parts, but a set holds at least 1; its header is damaged and the set cannot be joined.\n";
-const char kAboveTheLargestSet[] =
-    " parts, more than the 32767 a set can hold; it cannot be joined.\n";
-
-class SewpartInfoCount : public SewpartInfo, public ::testing::WithParamInterface<CountCase> {};
-
-TEST_P(SewpartInfoCount, IsRefusedBeforeTheReport) {
-  const CountCase& c = GetParam();
-  write_file("REPORT01.spt", first_part_header("REPORT.TXT", c.count_field) + "data");
-  write_file("REPORT02.spt", "Sp:REPORT.TXT=02|more");
-
-  RunResult r = sewpart({"-info", "REPORT01.spt"});
-
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err,
-            console(std::string("Fatal error, REPORT01.spt announces ") + c.announced + c.reason));
-  EXPECT_FALSE(exists("REPORT.TXT"));
-}
-
-const CountCase kCountCases[] = {
-    {"MinusTwo", "-2", "-2", kBelowOne},
-    {"NoDigits", "x", "0", kBelowOne},
-    {"Empty", "", "0", kBelowOne},
-    {"WouldWrap16BitTo0", "65536", "65536", kAboveTheLargestSet},
-    {"WouldWrap16BitToMinus1", "65535", "65535", kAboveTheLargestSet},
-};
-
-INSTANTIATE_TEST_SUITE_P(Cases, SewpartInfoCount, ::testing::ValuesIn(kCountCases), CaseName());
-
 TEST_F(SewpartInfo, CountTwoOnASetOfThreeReportsTwoParts) {
   write_file("REPORT01.spt", filled_part("Split:REPORT.TXT=2=0|", "aaaa"));
   write_file("REPORT02.spt", "Sp:REPORT.TXT=02|bbb");

@@ -164,45 +164,6 @@ TEST_F(SewpartJoin, FirstPartUnderAnotherNameIsReadButNamedAsPart01) {
   EXPECT_EQ(read_file("REPORT.TXT"), data_of(part_01) + "part two");
 }
 
-// A count field that reads as 0 or less announces no part at all: the header is damaged, and
-// the join is refused before anything is printed or written; an existing output file keeps
-// its contents. (A count field of zeros alone is the mark of a split that did not finish:
-// join_safety_test.cpp.)
-struct CountNoPartsCase {
-  const char* name;
-  const char* count_field;
-  const char* announced;  // the count as the message shows it
-};
-
-class SewpartCountNoParts : public SewpartJoin,
-                            public ::testing::WithParamInterface<CountNoPartsCase> {};
-
-TEST_P(SewpartCountNoParts, RefusedAndTheOutputIsUntouched) {
-  const CountNoPartsCase& c = GetParam();
-  write_file("REPORT01.spt", first_header(c.count_field) + "data");
-  write_file("REPORT02.spt", later_header("02") + "more");
-  write_file("REPORT.TXT", "old contents");
-
-  RunResult r = sewpart({"REPORT01.spt"});
-
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, console(std::string("Fatal error, REPORT01.spt announces ") + c.announced +
-                           " parts, but a set holds at least 1; its header is damaged and the "
-                           "set cannot be joined.\n"));
-  EXPECT_EQ(read_file("REPORT.TXT"), "old contents");
-  EXPECT_EQ(files(), (std::vector<std::string>{"REPORT.TXT", "REPORT01.spt", "REPORT02.spt"}));
-}
-
-const CountNoPartsCase kCountNoPartsCases[] = {
-    {"MinusTwo", "-2", "-2"},
-    {"Empty", "", "0"},
-    {"NoDigits", "x", "0"},
-};
-
-INSTANTIATE_TEST_SUITE_P(Counts, SewpartCountNoParts, ::testing::ValuesIn(kCountNoPartsCases),
-                         CaseName());
-
 TEST_F(SewpartJoin, CountTwoOnASetOfThreeNeverLooksAtPart03) {
   const std::string part_01 = filled_part(first_header("2"), "one,");
   write_file("REPORT01.spt", part_01);

@@ -41,24 +41,6 @@ class UnfinishedSplit : public CliTest {
   std::string letter_;
 };
 
-// Zeros alone in the count field, as many as the count has digits, whatever the rest holds.
-class UnfinishedCountField : public UnfinishedSplit,
-                             public ::testing::WithParamInterface<const char*> {};
-
-TEST_P(UnfinishedCountField, IsRefusedWithAndWithoutInfo) {
-  for (int number = 1; number <= 3; ++number) {
-    write_file(part_name("LETTER", number), letter_part(letter_, number));
-  }
-  std::string part_01 = letter_part(letter_, 1);
-  part_01.replace(17, 1, GetParam());
-  write_file("LETTER01.spt", part_01);
-
-  expect_refused_as_unfinished();
-}
-
-INSTANTIATE_TEST_SUITE_P(Fields, UnfinishedCountField, ::testing::Values("0", "00"),
-                         ReadableCaseName());
-
 // A split that stops at the last part leaves parts 01 and 02 complete and a short part 03: the
 // set must not join, whatever stopped it.
 TEST_F(UnfinishedSplit, SplitStoppedByAFullDiskAtTheLastPartLeavesASetThatIsRefused) {
@@ -177,6 +159,7 @@ const Part01Damage kPart01Damages[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Part01Size, ::testing::ValuesIn(kPart01Damages), CaseName());
+MOVES_NO_DATA("Cases/Part01Size.*");
 
 // A set of one part has no part size to hold to: its part 01 is as long as the source needs.
 TEST_F(UnfinishedSplit, OnePartSetOfAnySizeJoins) {

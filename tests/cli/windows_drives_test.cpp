@@ -119,6 +119,8 @@ class MappedDrives : public CliTest {
   std::unique_ptr<DriveMapping> drive_b_;
 };
 
+MOVES_NO_DATA("MappedDrives.*");
+
 // Part 01 to A:, part 02 to A: again (Return), part 03 to B:\SETS.
 TEST_F(MappedDrives, SplitterSpreadsTheSetOverBothDrives) {
   write_report();

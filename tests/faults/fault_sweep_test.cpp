@@ -239,10 +239,7 @@ struct CallCounts {
 class FaultSweep : public ::testing::TestWithParam<Scenario> {
  protected:
   void SetUp() override {
-    strace_ = strace_program(why_);
-    if (strace_.empty()) {
-      GTEST_SKIP() << why_;
-    }
+    FIND_STRACE_OR_SKIP(strace_);
     work_ = make_scratch_directory("partset-sweep");
     ASSERT_FALSE(work_.empty());
     answers_ = work_ + "/answers";
@@ -356,7 +353,6 @@ class FaultSweep : public ::testing::TestWithParam<Scenario> {
   }
 
   std::string strace_;
-  std::string why_;
   std::string work_;
   std::string answers_;
   Tree inputs_;

@@ -56,10 +56,7 @@ struct KillScenario {
 class KillSweep : public CliTest, public ::testing::WithParamInterface<KillScenario> {
  protected:
   void SetUp() override {
-    strace_ = strace_program(why_);
-    if (strace_.empty()) {
-      GTEST_SKIP() << why_;
-    }
+    FIND_STRACE_OR_SKIP(strace_);
     CliTest::SetUp();
     source_ = pattern_bytes(kSourceSize, 61);
     older_ = pattern_bytes(kSourceSize, 62);
@@ -185,7 +182,6 @@ class KillSweep : public CliTest, public ::testing::WithParamInterface<KillScena
   }
 
   std::string strace_;
-  std::string why_;
   std::string source_;
   std::string older_;
   std::map<std::string, std::string> older_parts_;
@@ -239,10 +235,7 @@ const std::vector<std::string> kKilledJoinCalls = {"write", "fchmod", "fsync", "
 class KillJoinSweep : public CliTest {
  protected:
   void SetUp() override {
-    strace_ = strace_program(why_);
-    if (strace_.empty()) {
-      GTEST_SKIP() << why_;
-    }
+    FIND_STRACE_OR_SKIP(strace_);
     CliTest::SetUp();
     source_ = pattern_bytes(kSourceSize, 63);
     write_file("SOURCE.DAT", source_);
@@ -299,7 +292,6 @@ class KillJoinSweep : public CliTest {
 
   static constexpr const char* kOlder = "an older SOURCE.DAT\n";
   std::string strace_;
-  std::string why_;
   std::string source_;
   std::map<std::string, std::string> set_;  // the parts and the list, by name
 };
