@@ -128,9 +128,10 @@ for target in "${targets[@]}"; do
 
   step "$target: command-line tests against the $target programs"
   # Once, with the in-kernel copy: the loop_only copies run the same cases through the buffer
-  # loop, which the unit tests and the native run already cover. The largest set (32767 parts,
-  # its own test binary) runs natively only; sets past 99 parts are in the command-line suite.
-  counted_ctest cli --test-dir "$host_build" -L cli -E '^loop_only\.|^largest_set$' --output-on-failure \
+  # loop, which the unit tests and the native run already cover. The set of 32767 parts
+  # (largest_set) runs natively only: through the emulator it would cost minutes per target.
+  counted_ctest cli --test-dir "$host_build" -L cli -E '^(loop_only\.|largest_set$)' \
+    --output-on-failure \
     -j "$jobs" || ok=0
 
   if [[ $all_huge_targets == *" $target "* ]]; then

@@ -86,14 +86,14 @@ cmake --build "$host_build" -j "$jobs" --target cli_tests
 
 step "Command-line tests against the .exe files"
 # The same cases as natively, once: the loop_only copies test an in-kernel copy that the
-# Windows build does not have. The largest set (32767 parts, its own test binary) runs natively
-# only; the names of parts from 100 on are in the command-line suite.
+# Windows build does not have. The set of 32767 parts (largest_set) runs natively only.
 PARTSET_TEST_LAUNCHER="${wine_run[*]}" \
   PARTSET_TEST_CUTPART="$win_build/bin/cutpart.exe" \
   PARTSET_TEST_SEWPART="$win_build/bin/sewpart.exe" \
   PARTSET_TEST_CRLF=1 \
   PARTSET_TEST_HOST=windows \
-  ctest --test-dir "$host_build" -L cli -E '^loop_only\.|^largest_set$' --output-on-failure -j "$jobs" ||
+  ctest --test-dir "$host_build" -L cli -E '^(loop_only\.|largest_set$)' --output-on-failure \
+    -j "$jobs" ||
   failed=1
 
 step "Done"
