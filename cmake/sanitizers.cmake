@@ -9,8 +9,12 @@
 option(PARTSET_SANITIZE "Build everything with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(PARTSET_FUZZ "Build the libFuzzer targets in tests/fuzz (clang only)" OFF)
 
+# Without the vptr check: UndefinedBehaviorSanitizer checks an object's dynamic type by writing
+# into a pipe of its own, and the fault sweep fails those system calls as if they were the run's
+# (a failed pipe2 or write there is reported as a bad type, or ends the run with a failed check).
 set(PARTSET_SANITIZER_FLAGS
-  -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  -fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer
+  -fno-sanitize-recover=all)
 
 if(PARTSET_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")

@@ -247,7 +247,7 @@ TEST_F(RecoveryFiles, DamagedOrForeignRecoveryFileIsNeverUsed) {
   RunResult r = join_in("set");
 
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out.substr(0, r.out.find(kUsingBuffer)),
+  EXPECT_EQ(r.out.substr(0, r.out.find(console(kUsingBuffer))),
             console("Recovery file REPORT.rec01 is damaged (its checksum does not match); it is "
                     "not used\n"
                     "Recovery file REPORT.rec02 belongs to another set; it is not used\n"
@@ -338,7 +338,7 @@ TEST_F(RecoveryFiles, ARecoveryFileTheListDoesNotNameIsNeverUsed) {
   RunResult r = join_in("set");
 
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(r.out.substr(0, r.out.find(kUsingBuffer)),
+  EXPECT_EQ(r.out.substr(0, r.out.find(console(kUsingBuffer))),
             console("Recovery file REPORT.rec01 belongs to another set; it is not used\n"
                     "Recovery file REPORT.rec02 belongs to another set; it is not used\n"));
   EXPECT_TRUE(read_file("set/REPORT.TXT") == report);
@@ -369,7 +369,7 @@ TEST_F(RecoveryFiles, RepairWritesTheRebuiltPartsBackIntoTheSet) {
   RunResult r = join_in("set", {"-info", "-rep"});
 
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out.substr(0, r.out.find("\n\nInformation")),
+  EXPECT_EQ(r.out.substr(0, r.out.find(console("\n\nInformation"))),
             console("Part REPORT01.spt is missing\n"
                     "Part REPORT04.spt is not 1024 bytes long\n"
                     "Repaired REPORT01.spt from REPORT.rec01, REPORT.rec02\n"
@@ -422,7 +422,7 @@ TEST_F(RecoveryFiles, ThreeHundredPartSetWithTwoRecoveryFilesLosesAnyTwo) {
   RunResult r = join_in("set");
 
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out.substr(0, r.out.find(kUsingBuffer)),
+  EXPECT_EQ(r.out.substr(0, r.out.find(console(kUsingBuffer))),
             console("Part REPORT100.spt is missing\n"
                     "Part REPORT300.spt does not match its checksum\n"
                     "Rebuilt REPORT100.spt from REPORT.rec01, REPORT.rec02\n"
