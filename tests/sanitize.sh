@@ -2,11 +2,12 @@
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs the whole test
 # suite (unit and command-line tests; the latter run the sanitized programs). A sanitizer report
 # ends the process that made it with status 86 (never the programs' own 0 or 1), so the test that
-# ran it fails. Arguments go to ctest; without any, the huge-file tests (label "huge", several
-# GiB each) are left out: run them with `bash tests/sanitize.sh -L huge`; and so are the second
-# runs of the command-line suites with the in-kernel copy turned off (loop_only.*): the buffer
-# loop's memory is the unit tests' and the checked runs' (hashing moves every byte through the
-# buffers), and these runs would double the stage's time to repeat the same programs' code.
+# ran it fails. Arguments go to ctest; without any, it leaves out the huge-file tests (label
+# "huge", several GiB each: `bash tests/sanitize.sh -L huge`), the fault and kill sweeps (label
+# "faults": thousands of runs under strace, a quarter of an hour under the sanitizers, which the
+# native build sweeps in CI: `bash tests/sanitize.sh -L faults`), and the second runs of the
+# command-line suites with the in-kernel copy turned off (loop_only.*): the buffer loop's memory
+# is the unit tests' and the checked runs' (hashing moves every byte through the buffers).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${SANITIZE_BUILD:-build-asan}"
@@ -15,7 +16,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:exitcode=86:strict_string_ch
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:exitcode=86}"
 
 if [ $# -eq 0 ]; then
-  set -- -LE huge -E '^loop_only\.'
+  set -- -LE 'huge|faults' -E '^loop_only\.'
 fi
 
 cmake -S . -B "$build" -DPARTSET_SANITIZE=ON >/dev/null
