@@ -302,7 +302,7 @@ check_completion() {
     fail "completion of '$*' offers '$actual', expected '$expected'"
   fi
 }
-check_completion "--help --version -? -checksum -filesize -h -interactive -path " cutpart -
+check_completion "--help --version -? -checksum -filesize -h -interactive -path -recovery " cutpart -
 check_completion "-filesize " cutpart -f
 check_completion "disk " cutpart -pa ""
 check_completion "" cutpart -fi ""
