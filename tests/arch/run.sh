@@ -3,7 +3,10 @@
 # tests them under qemu-user, one target after the other:
 #   1. the unit tests, cross-built, run through the emulator (ctest in build-arch-TARGET);
 #   2. the command-line suite of a native build against the cross-built programs, each started
-#      through the emulator (PARTSET_TEST_LAUNCHER), once, with the in-kernel copy;
+#      through the emulator (PARTSET_TEST_LAUNCHER), once, with the in-kernel copy: whole on a
+#      32-bit and a big-endian target (i386, s390x), where the part files' bytes and the sizes'
+#      arithmetic differ most from the host; on the others its round trips, worked examples,
+#      checksum lists, recovery files, damaged sets and sets past 99 parts;
 #   3. the huge-file case of the native suite (label huge) against the same programs: a sparse
 #      source of 3 GiB split at -filesize 32767 into 97 parts of the exact sizes, with the exact
 #      summary, and joined back identical; on the 32-bit targets the other huge tests too (4.5
@@ -25,6 +28,8 @@
 #   PARTSET_ARCH_HOST_BUILD   the native build of the command-line tests (default: build-arch-host)
 #   PARTSET_ARCH_HUGE         targets that run the 3 GiB case (default: all that run)
 #   PARTSET_ARCH_HUGE_ALL     targets that run every huge test (default: i386 armhf)
+#   PARTSET_ARCH_CLI_ALL      targets that run the whole command-line suite (default: i386 s390x;
+#                             "all" for every target)
 #   PARTSET_ARCH_JOBS         parallel build and test jobs (default: 2)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -41,6 +46,10 @@ else
 fi
 huge_targets=" ${PARTSET_ARCH_HUGE-${targets[*]}} "
 all_huge_targets=" ${PARTSET_ARCH_HUGE_ALL-i386 armhf} "
+all_cli_targets=" ${PARTSET_ARCH_CLI_ALL-i386 s390x} "
+[ "$all_cli_targets" = " all " ] && all_cli_targets=" ${targets[*]} "
+# The command-line cases that the other targets run: the files' bytes and the sets' arithmetic.
+cli_sample='^(Cases/RoundTrip|CutpartWorkedExample|Cases/CutpartNaming|ChecksumList|CheckedJoin|RecoveryFiles|Cases/DamagedSet|SewpartJoin|SewpartInfo|ManyParts|BigSet)\.'
 
 for target in "${targets[@]}"; do
   if [ ! -f "$root/cmake/linux-$target.cmake" ]; then
@@ -130,9 +139,13 @@ for target in "${targets[@]}"; do
   # Once, with the in-kernel copy: the loop_only copies run the same cases through the buffer
   # loop, which the unit tests and the native run already cover. The set of 32767 parts
   # (largest_set) runs natively only: through the emulator it would cost minutes per target.
+  cli_only=()
+  if [[ $all_cli_targets != *" $target "* ]]; then
+    cli_only=(-R "$cli_sample")
+    echo "(a sample of the suite: $cli_sample)"
+  fi
   counted_ctest cli --test-dir "$host_build" -L cli -E '^(loop_only\.|largest_set$)' \
-    --output-on-failure \
-    -j "$jobs" || ok=0
+    "${cli_only[@]}" --output-on-failure -j "$jobs" || ok=0
 
   if [[ $all_huge_targets == *" $target "* ]]; then
     step "$target: huge files (3 GiB split into 97 parts and joined back; 4.5 GiB; 5 GiB)"
