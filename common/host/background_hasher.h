@@ -1,7 +1,9 @@
-// A second thread that computes checksums of bytes that the run has read, so that hashing uses
-// the host's second processor while the run reads, copies or hashes on its own. Every system
-// call stays on the run's thread: this one only computes. Where no thread can be started, the
-// bytes are hashed at once, on the run's thread, and so they are on a host without threads.
+// Threads that compute checksums of bytes that the run has read, so that hashing uses the
+// host's other processors while the run reads, copies or hashes on its own. Two digests fed from
+// one buffer (a part's and the whole file's) are computed at once, each on its own thread; each
+// digest takes its bytes in the order they were given. Every system call stays on the run's
+// thread: these only compute. Where no thread can be started, the bytes are hashed at once, on
+// the run's thread, and so they are on a host without threads.
 #pragma once
 
 #include <cstddef>
