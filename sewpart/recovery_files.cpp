@@ -94,10 +94,7 @@ FileReading read_whole(RecoveryFile& file) {
   if (!sha.finish(computed) || !(computed == own)) {
     return FileReading::damaged;
   }
-  file.part_digests.resize(static_cast<size_t>(file.header.part_count));
-  for (size_t index = 0; index < file.part_digests.size(); ++index) {
-    std::memcpy(file.part_digests[index].data(), digests.data() + index * kDigestSize, kDigestSize);
-  }
+  take_part_digests(digests, file);
   return FileReading::intact;
 }
 
@@ -123,9 +120,7 @@ bool read_recovery_files(const std::string& directory, const PartSetName& set,
         print_read_failed(path);
         return false;
       case FileReading::damaged:
-        print_not_used(progress, path,
-                       file.layout.file_length == 0 ? "is damaged (its header does not read)"
-                                                    : "is damaged (its checksum does not match)");
+        print_damaged_recovery_file(progress, path, file.layout.file_length != 0);
         continue;
       case FileReading::intact:
         intact.push_back(file);
@@ -133,6 +128,20 @@ bool read_recovery_files(const std::string& directory, const PartSetName& set,
     }
   }
   return true;
+}
+
+void take_part_digests(std::string_view digests, RecoveryFile& file) {
+  file.part_digests.resize(static_cast<size_t>(file.header.part_count));
+  for (size_t index = 0; index < file.part_digests.size(); ++index) {
+    std::memcpy(file.part_digests[index].data(), digests.data() + index * kDigestSize, kDigestSize);
+  }
+}
+
+void print_damaged_recovery_file(platform::ConsoleStream progress, const std::string& path,
+                                 bool header_reads) {
+  print_not_used(progress, path,
+                 header_reads ? "is damaged (its checksum does not match)"
+                              : "is damaged (its header does not read)");
 }
 
 bool same_set(const RecoveryFile& a, const RecoveryFile& b) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "format/checksum_line.h"
@@ -25,6 +26,15 @@ struct RecoveryFile {
 // when the host cannot tell whether one stands there.
 bool read_recovery_files(const std::string& directory, const PartSetName& set,
                          platform::ConsoleStream progress, std::vector<RecoveryFile>& intact);
+
+// Fills file.part_digests from `digests`, the file's copy of the parts' digests (32 bytes for
+// each of its header's parts).
+void take_part_digests(std::string_view digests, RecoveryFile& file);
+
+// Tells on `progress` that the recovery file at `path` is damaged and is not used: its header
+// does not read (`header_reads` false), or its own checksum does not match.
+void print_damaged_recovery_file(platform::ConsoleStream progress, const std::string& path,
+                                 bool header_reads);
 
 // True when two intact recovery files are of one set: the same header (but the index) and the
 // same digests of the parts.
