@@ -76,20 +76,29 @@ void LostPartRebuild::add(size_t position, const uint8_t* bytes, size_t count, s
 
 bool LostPartRebuild::parts_match() const {
   const SetView& view = judgement_->view;
-  const std::vector<int>& lost = judgement_->lost;
-  for (size_t index = 0; index < lost.size(); ++index) {
+  for (size_t index = 0; index < judgement_->lost.size(); ++index) {
     Sha256 sha;
     sha.add(reinterpret_cast<const char*>(outputs_[index].get()),
-            static_cast<size_t>(view.size_of(lost[index])));
+            static_cast<size_t>(view.size_of(judgement_->lost[index])));
     Digest digest{};
-    if (!sha.finish(digest) || !(digest == view.expected[static_cast<size_t>(lost[index] - 1)])) {
-      print_err(
-          "Fatal error, part %s as rebuilt from the recovery files does not match its "
-          "checksum; the parts that remain are not those the recovery files were made from: "
-          "copy the set again.\n",
-          view.path_of(lost[index]).c_str());
+    const bool hashed = sha.finish(digest);
+    if (!part_matches(index, hashed, digest)) {
       return false;
     }
   }
   return true;
+}
+
+bool LostPartRebuild::part_matches(size_t index, bool hashed, const Digest& digest) const {
+  const SetView& view = judgement_->view;
+  const int number = judgement_->lost[index];
+  if (hashed && digest == view.expected[static_cast<size_t>(number - 1)]) {
+    return true;
+  }
+  print_err(
+      "Fatal error, part %s as rebuilt from the recovery files does not match its "
+      "checksum; the parts that remain are not those the recovery files were made from: "
+      "copy the set again.\n",
+      view.path_of(number).c_str());
+  return false;
 }

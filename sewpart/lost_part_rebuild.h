@@ -40,6 +40,10 @@ class LostPartRebuild {
   // refusal and returns false.
   bool parts_match() const;
 
+  // Checks rebuilt part `index` against its digest, given the digest of its bytes (`hashed`
+  // false when hashing failed). Prints the refusal and returns false.
+  bool part_matches(size_t index, bool hashed, const Digest& digest) const;
+
   // The bytes of the rebuilt part `index` (in the order of judgement.lost), as long as the
   // part; null once released.
   uint8_t* part_bytes(size_t index) const { return outputs_[index].get(); }

@@ -14,6 +14,7 @@ const PartsetJoiner = (() => {
     anyPartHeader: false,
     set: null,
     surveyed: null,
+    repair: null,
     plan: null,
     inputs: [],
     generation: 0,
@@ -22,6 +23,11 @@ const PartsetJoiner = (() => {
 
   function isChecksumList(name) {
     return name.toLowerCase().endsWith(state.values.listExtension);
+  }
+
+  // A checksum list or a recovery file: files of a set that are no parts.
+  function isBesideParts(name) {
+    return isChecksumList(name) || PartsetModule.isRecoveryFileName(state.values, name);
   }
 
   // A new piece of work on the files: whatever work on them is under way stops giving results.
@@ -42,7 +48,7 @@ const PartsetJoiner = (() => {
     PartsetView.showVerdict($("join-verdict"), "busy", ["Reading the files…"]);
     const { files, unread } = await taking;
     const { described, unreadable } = await PartsetSets.describeAll(files);
-    const found = await PartsetSets.findSets(described, isChecksumList);
+    const found = await PartsetSets.findSets(described, isBesideParts);
     if (generation !== state.generation) {
       return;
     }
@@ -119,15 +125,21 @@ const PartsetJoiner = (() => {
       return;
     }
     PartsetView.showVerdict($("join-verdict"), "busy", ["Checking the set…"]);
-    const surveyed = await PartsetSets.survey(set);
-    const inputs = PartsetSets.runInputs(set, surveyed);
-    const info = await PartsetModule.run("sewpart", ["-info", ...filenameArguments(), set.first.name], inputs);
-    const plan = info.outcome === "done"
-      ? await PartsetModule.run("sewpart", [...filenameArguments(), set.first.name], inputs) : null;
+    const repair = await repairFromRecoveryFiles(set, generation);
+    if (repair === null) {
+      return;
+    }
+    const repaired = repair.rebuilt.length > 0 ? await PartsetRepairer.repairedSet(set, repair.rebuilt) : set;
+    const surveyed = await PartsetSets.survey(repaired);
+    const inputs = PartsetSets.runInputs(repaired, surveyed);
+    const info = withRepairPrinted(repair, "info",
+      await PartsetModule.run("sewpart", ["-info", ...filenameArguments(), set.first.name], inputs));
+    const plan = info.outcome === "done" ? withRepairPrinted(repair, "join",
+      await PartsetModule.run("sewpart", [...filenameArguments(), set.first.name], inputs)) : null;
     if (generation !== state.generation) {
       return;
     }
-    Object.assign(state, { set, surveyed, inputs });
+    Object.assign(state, { set: repaired, surveyed, inputs, repair });
     showReport(info, plan);
     const words = { firstSize: set.first.file.size, listName: "" };
     const problems = surveyed.problems.map((problem) => PartsetWords.problemSentence(problem, words));
@@ -136,7 +148,7 @@ const PartsetJoiner = (() => {
       if (generation !== state.generation) {
         return;
       }
-      refuse(cannotBeRebuilt(set, surveyed), [...told, ...leftOutNotes(set)]);
+      refuse(cannotBeRebuilt(set, surveyed), [...told, ...PartsetWords.repairNotes(repair), ...leftOutNotes(set)]);
       return;
     }
     state.plan = plan;
@@ -144,12 +156,51 @@ const PartsetJoiner = (() => {
     if (checked === null || generation !== state.generation) {
       return;
     }
-    offerRebuild(set, plan, surveyed, checked);
+    offerRebuild(repaired, plan, surveyed, checked);
+  }
+
+  // The repair of the set from its recovery files, when they stand beside part 01: the parts
+  // and the recovery files are checked, with progress and a Cancel, and the lost parts rebuilt.
+  // Gives what the repair came to (PartsetRepairer.repair; no recovery files: nothing to
+  // repair), or null when the set is refused or the check was cancelled (which the page then
+  // says). A set whose files the page cannot tell apart is left to the survey's refusal.
+  async function repairFromRecoveryFiles(set, generation) {
+    const nothing = {
+      verdict: "nothingToRepair", findings: { lost: [], usable: [], otherSet: [] }, damaged: [], infoPrinted: [],
+      infoEnds: false, joinPrinted: [], rebuilt: [],
+    };
+    const recoveryFiles = await PartsetRepairer.recoveryFilesOf(set);
+    const unclear = (await PartsetSets.survey(set)).problems.some((problem) =>
+      problem.kind === "twoOfOneName" || problem.kind === "partUnderOtherName");
+    if (recoveryFiles.length === 0 || unclear) {
+      return nothing;
+    }
+    const repair = await withCheckProgress(generation, "Checking every part and the recovery files…",
+      "The check of the parts and the recovery files was cancelled: drop or pick the files again to check them.",
+      (progress, signal) => PartsetRepairer.repair(set, recoveryFiles, progress, signal));
+    if (repair === null || repair.verdict === "nothingToRepair" || repair.verdict === "rebuilt") {
+      return repair;
+    }
+    state.set = set;
+    PartsetView.showPrinted($("join-report"), repair.infoPrinted, true);
+    const surveyed = { storedName: (await PartsetModule.formatCalls()).shownStoredName(set.first.start) };
+    refuse(cannotBeRebuilt(set, surveyed), PartsetWords.repairRefusal(repair));
+    return null;
+  }
+
+  // `run` with what the joiner prints of the repair before it (`as` "info": sewpart -info, which
+  // stops after it when the set is repaired; "join": the join).
+  function withRepairPrinted(repair, as, run) {
+    if (as === "info" && repair.infoEnds) {
+      return { ...run, printed: repair.infoPrinted };
+    }
+    const printed = as === "info" ? repair.infoPrinted : repair.joinPrinted;
+    return { ...run, printed: [...printed, ...run.printed], steps: [...printed, ...run.steps] };
   }
 
   // No file begins as a part 01: says so, with the joiner's words on the first file.
   async function showNoSet(generation) {
-    const first = state.described.find((input) => !isChecksumList(input.name));
+    const first = state.described.find((input) => !isBesideParts(input.name));
     const info = first ? await PartsetModule.run("sewpart", ["-info", first.name], [first]) : null;
     if (generation !== state.generation) {
       return;
@@ -203,22 +254,31 @@ const PartsetJoiner = (() => {
     if (lists.length === 0) {
       return { listName: "" };
     }
+    const inputs = [...state.inputs, ...lists];
+    const result = await withCheckProgress(generation, "Checking every part against the checksum list…",
+      "The check against the checksum list was cancelled: drop or pick the files again to check them.",
+      (progress, signal) => PartsetVerifier.verify(inputs, set.first.name, surveyed.parts, progress, signal));
+    return result === null ? null : judgedChecksums(set, result);
+  }
+
+  // Runs `work(progress, signal)` with a progress bar and a Cancel, saying `busyWords` meanwhile.
+  // Gives its result, or null when it was cancelled (then says `cancelledWords`) or a newer
+  // piece of work began.
+  async function withCheckProgress(generation, busyWords, cancelledWords, work) {
     const controller = PartsetView.cancellable($("join-check-line"));
     state.checking = controller;
     const progress = PartsetView.progressShower($("join-check-line"), "checked");
-    PartsetView.showVerdict($("join-verdict"), "busy", ["Checking every part against the checksum list…"]);
-    const inputs = [...state.inputs, ...lists];
+    PartsetView.showVerdict($("join-verdict"), "busy", [busyWords]);
     let result;
     try {
-      result = await PartsetVerifier.verify(inputs, set.first.name, surveyed.parts, progress, controller.signal);
+      result = await work(progress, controller.signal);
     } catch (error) {
       if (!(error instanceof PartsetView.Cancelled)) {
         throw error;
       }
       if (generation === state.generation) {
         PartsetView.hideProgress($("join-check-line"));
-        PartsetView.showVerdict($("join-verdict"), "notice",
-          ["The check against the checksum list was cancelled: drop or pick the files again to check them."]);
+        PartsetView.showVerdict($("join-verdict"), "notice", [cancelledWords]);
       }
       return null;
     }
@@ -227,7 +287,7 @@ const PartsetJoiner = (() => {
     }
     PartsetView.hideProgress($("join-check-line"));
     state.checking = null;
-    return judgedChecksums(set, result);
+    return result;
   }
 
   // Shows what the check against the list found, in plain words and in the joiner's. Gives
@@ -267,10 +327,12 @@ const PartsetJoiner = (() => {
     const output = plan.outputs[0];
     const listCheck = checked.listName === "" ? [] : [", and every part matches the checksum list ", { name: checked.listName }];
     const where = set.folder === "" ? [] : [" in ", { name: set.folder }];
+    const rebuiltCount = state.repair.rebuilt.length;
+    const rebuiltWords = rebuiltCount === 0 ? "" : ` (${PartsetWords.number(rebuiltCount)} rebuilt from the recovery files)`;
     PartsetView.showVerdict($("join-verdict"), "good", [
-      `All ${surveyed.count} parts are in place and every header checks`, ...listCheck, ": the set",
+      `All ${surveyed.count} parts are in place${rebuiltWords} and every header checks`, ...listCheck, ": the set",
       ...where, " rebuilds ", { name: output.name }, ` (${PartsetView.bytesText(output.size)} bytes).`,
-    ], leftOutNotes(set));
+    ], [...PartsetWords.repairNotes(state.repair), ...leftOutNotes(set)]);
     $("join-save").hidden = typeof window.showSaveFilePicker !== "function";
     $("join-actions").hidden = false;
     PartsetView.showDetailsWithText($("join-details"));

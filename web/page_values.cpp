@@ -13,6 +13,7 @@
 #include "format/checksum_list.h"
 #include "format/part_header.h"
 #include "format/part_names.h"
+#include "format/recovery_header.h"
 #include "host/web/host_imports.h"
 #include "run/run_outcome.h"
 #include "set_verification.h"
@@ -54,6 +55,8 @@ std::string page_values_text() {
       {"defaultPartSizeK", kDefaultPartSize / 1024},
       {"largestPartSizeK", kLargestFileSizeK},
       {"mostParts", kMaxParts},
+      {"recoveryHeaderBytes", static_cast<int64_t>(kMaxRecoveryHeaderLength)},
+      {"mostRecoveryFiles", kMaxRecoveryFiles},
   };
   const NamedNumbers open_modes = {
       {"read", host_open_read},
@@ -96,7 +99,8 @@ std::string page_values_text() {
          ",\"openAnswers\":" + object_of(open_answers) + ",\"outcomes\":" + object_of(outcomes) +
          ",\"checks\":" + object_of(checks) + ",\"judgements\":" + object_of(judgements) +
          ",\"listExtension\":" + quoted(kChecksumListExtension) +
-         ",\"partExtension\":" + quoted(kPartExtension) + "}";
+         ",\"partExtension\":" + quoted(kPartExtension) +
+         ",\"recoveryExtension\":" + quoted(kRecoveryExtension) + "}";
 }
 
 }  // namespace

@@ -337,13 +337,22 @@ const PartsetModule = (() => {
   // bytes (as many as a run reads of it).
   async function describeFile(name, file) {
     const shared = await values();
-    const length = isChecksumListName(shared, name) ? shared.sizes.listBytes : shared.sizes.headerBytes;
+    const length = isChecksumListName(shared, name) ? shared.sizes.listBytes
+      : isRecoveryFileName(shared, name) ? shared.sizes.recoveryHeaderBytes : shared.sizes.headerBytes;
     const start = new Uint8Array(await file.slice(0, length).arrayBuffer());
     return { name, file, start };
   }
 
   function isChecksumListName(shared, name) {
     return name.toLowerCase().endsWith(shared.listExtension);
+  }
+
+  // True when `name` is named as a recovery file of a set: REPORT.rec01 to REPORT.rec99.
+  function isRecoveryFileName(shared, name) {
+    const extension = shared.recoveryExtension;
+    const at = name.length - extension.length - 2;
+    return at > 0 && name.slice(at, at + extension.length).toLowerCase() === extension &&
+      /^[0-9]{2}$/.test(name.slice(at + extension.length));
   }
 
   // Runs "cutpart" or "sewpart" with `argumentList` (without the program name) on `inputs`
@@ -428,6 +437,11 @@ const PartsetModule = (() => {
         this.call("web_judge_part", first.start, first.file.size, number, part.start, part.file.size));
     }
 
+    // The name of recovery file `index` of the set whose part 01 is named `firstName`.
+    recoveryFileName(firstName, index) {
+      return zeroEndedText(this.instance, this.call("web_recovery_file_name", firstName, index));
+    }
+
     // The name of the checksum list of the set whose part 01 is named `firstName`.
     checksumListName(firstName) {
       return zeroEndedText(this.instance, this.call("web_checksum_list_name", firstName));
@@ -477,5 +491,20 @@ const PartsetModule = (() => {
     return { list, listName: calls.checksumListName(firstPart), printed: host.printed(), check };
   }
 
-  return { values, describeFile, run, formatCalls, checksumList };
+  // An instance of the module over `inputs` (a set's parts and checksum lists) for a repair from
+  // its recovery files (repair_exports.cpp): its format calls, the texts and JSON answers of its
+  // exports, the text it printed since a mark, and copies of bytes of its memory.
+  async function repairSession(inputs) {
+    const { host, instance } = await startRun(inputs);
+    return {
+      calls: new FormatCalls(instance, host.values),
+      text: (pointer) => zeroEndedText(instance, pointer),
+      json: (pointer) => JSON.parse(zeroEndedText(instance, pointer)),
+      mark: () => host.steps.length,
+      printedSince: (mark) => host.steps.slice(mark).filter((step) => step.text !== undefined),
+      bytesAt: (pointer, length) => new Uint8Array(instance.exports.memory.buffer, pointer, length).slice(),
+    };
+  }
+
+  return { values, describeFile, run, formatCalls, checksumList, repairSession, isRecoveryFileName };
 })();

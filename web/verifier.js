@@ -38,5 +38,5 @@ const PartsetVerifier = (() => {
     return { ...list, parts: list.check(parts.map((part, index) => ({ name: part.name, digest: digests[index] }))) };
   }
 
-  return { verify };
+  return { verify, digestsOf };
 })();

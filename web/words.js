@@ -99,6 +99,70 @@ const PartsetWords = (() => {
     return ["sewpart refuses to rebuild the set: what it says is below."];
   }
 
+  // Names as a list in words: "A", "A and B", "A, B and C".
+  function namesInWords(names) {
+    return names.flatMap((name, index) => [
+      ...(index === 0 ? [] : [index === names.length - 1 ? " and " : ", "]), { name }]);
+  }
+
+  // What became of a lost part, as the repair from recovery files found it: as a rebuilt part's
+  // story, and as a part's present state.
+  const LOST_PART_WORDS = {
+    missing: ["it was missing", "is missing"],
+    wrongSize: ["it did not have its size", "is not as long as its part of the set"],
+    badHeader: ["its header was not its own", "does not begin with its own header"],
+    differs: ["its data had changed", "does not match its checksum: its data changed on the way"],
+    unreadable: ["it could not be read", "cannot be read"],
+  };
+
+  function lostPartWords(part, now = false) {
+    return (LOST_PART_WORDS[part.state] || LOST_PART_WORDS.unreadable)[now ? 1 : 0];
+  }
+
+  // The sentences of a repair from recovery files (PartsetRepairer.repair) for a set that is
+  // rebuilt: which parts were rebuilt from which recovery files, and the recovery files left
+  // unused.
+  function repairNotes(repair) {
+    const notes = [];
+    const lost = repair.rebuilt.length === 0 ? [] : repair.findings.lost;
+    if (lost.length > 0) {
+      const sources = repair.findings.usable.slice(0, lost.length);
+      notes.push(["The page rebuilt ", ...lost.flatMap((part, index) => [
+        ...(index === 0 ? [] : [index === lost.length - 1 ? " and " : ", "]), { name: part.name },
+        ` (${lostPartWords(part)})`]),
+      ` from the recovery file${sources.length > 1 ? "s" : ""} `, ...namesInWords(sources),
+      `, and ${lost.length > 1 ? "each rebuilt part matches its" : "the rebuilt part matches its"} checksum.`]);
+    }
+    for (const name of repair.damaged) {
+      notes.push(["The recovery file ", { name }, " is damaged: it does not match its own checksum, so the page ",
+        "did not use it."]);
+    }
+    for (const name of repair.findings.otherSet) {
+      notes.push(["The recovery file ", { name }, " belongs to another cut of this file, so the page did not use it."]);
+    }
+    return notes;
+  }
+
+  // The sentences of a set that its recovery files cannot repair: every lost part, what it would
+  // take, and the recovery files left unused.
+  function repairRefusal(repair) {
+    const lost = repair.findings.lost;
+    const usable = repair.findings.usable.length;
+    const sentences = lost.map((part) => [{ name: part.name }, ` ${lostPartWords(part, true)}.`]);
+    if (repair.verdict === "tooManyLost") {
+      const more = lost.length - usable;
+      sentences.push([`${number(lost.length)} parts are missing or damaged and ${number(usable)} recovery ` +
+        `file${usable === 1 ? " is" : "s are"} usable: the page needs ${number(more)} more recovery ` +
+        `file${more === 1 ? "" : "s"} of this set to rebuild them, or good copies of the bad parts.`]);
+    } else if (repair.verdict === "listRefused") {
+      sentences.push(["The checksum list beside the parts cannot be used: it is damaged, or not a list that ",
+        "cutpart writes. Copy it again from the set, or leave it out."]);
+    } else {
+      sentences.push(["The lost parts could not be rebuilt from the recovery files: see what sewpart says below."]);
+    }
+    return [...sentences, ...repairNotes({ ...repair, rebuilt: [] })];
+  }
+
   // Where a set comes from, for the choice between sets: "REPORT01.spt in January".
   function setLabel(set) {
     return set.folder === "" ? set.first.name : `${set.first.name} in ${set.folder}`;
@@ -130,6 +194,6 @@ const PartsetWords = (() => {
   return {
     problemSentence, noFirstPart, notAPartFile, notAPartFileLeftOut, moreNotPartFiles, typedNameIsAPart,
     unreadFolder, unreadableFile,
-    storedNameRefused, listRefused, refusedOtherwise, setLabel, fill, list, number,
+    storedNameRefused, listRefused, refusedOtherwise, repairNotes, repairRefusal, setLabel, fill, list, number,
   };
 })();
