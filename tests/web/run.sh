@@ -21,4 +21,4 @@ ctest --test-dir build-web --output-on-failure -j2
 export PARTSET_PAGE=build-web/page PARTSET_BIN="$host_build/bin"
 node --test --test-concurrency=1 tests/web/page_test.mjs tests/web/intake_test.mjs tests/web/join_test.mjs \
   tests/web/save_test.mjs tests/web/cut_test.mjs tests/web/verify_test.mjs tests/web/use_test.mjs \
-  tests/web/a11y_test.mjs
+  tests/web/repair_test.mjs tests/web/a11y_test.mjs

@@ -1,7 +1,8 @@
 // Takes the page's pictures that a person looks at before a release, in each browser:
 // node tests/web/screenshots.mjs FOLDER. The states: a set checked against its list and handed
 // to the download, a set with several problems (the joiner's words opened below), a choice
-// between two sets of one name in two folders, a check under way, a cut handed to the download,
+// between two sets of one name in two folders, a set repaired from its recovery files and one
+// that they cannot repair, a check under way, a cut handed to the download,
 // a part size refused, a cut refused.
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -10,6 +11,13 @@ import { cutSet, freshFolder, sampleBytes } from "./programs.mjs";
 
 const folder = process.argv[2] || "build-web/screenshots";
 mkdirSync(folder, { recursive: true });
+
+// `file` with its middle byte changed.
+function changedByte(file) {
+  const bytes = Buffer.from(file.bytes);
+  bytes[Math.floor(bytes.length / 2)] ^= 0x5a;
+  return { name: file.name, bytes };
+}
 
 async function picture(page, name) {
   await page.screenshot({ path: join(folder, name), fullPage: true });
@@ -42,6 +50,18 @@ for (const browserName of BROWSERS) {
   await dropAndExamine(page, [...damaged, { name: "holiday.jpg", bytes: sampleBytes(300, 4) }]);
   await openDetails(page);
   await picture(page, `${browserName}-refused.png`);
+
+  // A set repaired from its recovery files (part 02 lost, part 03 changed, recovery file 1
+  // damaged), and one with a loss too many.
+  const recovered = cutSet("LETTER.DOC", 30000, ["-recovery", "3"], 6).parts
+    .filter((part) => part.name !== "LETTER.DOC" && part.name !== "LETTER02.spt")
+    .map((part) => (part.name === "LETTER03.spt" || part.name === "LETTER.rec01" ? changedByte(part) : part));
+  await dropAndExamine(page, recovered);
+  await openDetails(page);
+  await picture(page, `${browserName}-repaired-from-recovery-files.png`);
+  await dropAndExamine(page, recovered.map((part) => (part.name === "LETTER01.spt" ? changedByte(part) : part)));
+  await openDetails(page);
+  await picture(page, `${browserName}-repair-refused.png`);
 
   const january = cutSet("REPORT.TXT", 30000, [], 11).parts;
   const february = cutSet("REPORT.TXT", 30000, [], 12).parts;
