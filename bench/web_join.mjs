@@ -7,8 +7,9 @@
 // each way's ratio to its peer in the same round, and the peak memory of the browser's
 // processes over the idle page with the parts picked.
 //
-//   node bench/web_join.mjs [SIZE_MIB] [ROUNDS]   (after tests/web/run.sh has built the page and
-//                                                  web/node_modules; PARTSET_BIN names the programs)
+//   node bench/web_join.mjs [SIZE_MIB] [ROUNDS] [WAYS]   (after tests/web/run.sh has built the
+//     page and web/node_modules; PARTSET_BIN names the programs; WAYS picks some of "save",
+//     "download" and "check", with commas between: all three when absent)
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -18,6 +19,7 @@ import { BIN, BROWSERS, chooseFiles, freshResult, openPage, servePage, shown, st
 
 const sizeMiB = Number(process.argv[2] || 1024);
 const rounds = Number(process.argv[3] || 5);
+const chosenWays = (process.argv[4] || "save,download,check").split(",");
 const work = mkdtempSync(join(tmpdir(), "partset-web-bench-"));
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
@@ -173,13 +175,13 @@ const size = statSync(join(work, "REFERENCE.BIN")).size;
 const parts = readdirSync(work).filter((file) => file.endsWith(".spt")).sort().map((file) => join(work, file));
 const checked = [...parts, join(work, "BIG.sha256")];
 const ways = [];
-if (BROWSERS.includes("chromium")) {
+if (BROWSERS.includes("chromium") && chosenWays.includes("save")) {
   ways.push({ label: "Chromium, \"Save as…\"", peer: "sewpart", run: () => benchSaveAs(parts, size) });
 }
-for (const name of BROWSERS) {
+for (const name of chosenWays.includes("download") ? BROWSERS : []) {
   ways.push({ label: `${name === "chromium" ? "Chromium" : "Firefox"}, download`, peer: "sewpart", run: () => benchDownload(name, parts, size) });
 }
-for (const name of BROWSERS) {
+for (const name of chosenWays.includes("check") ? BROWSERS : []) {
   ways.push({ label: `${name === "chromium" ? "Chromium" : "Firefox"}, check against the list`, peer: "sha256sum", run: () => benchCheck(name, checked) });
 }
 const peers = { sewpart: timeSewpart, sha256sum: timeSha256sum };
