@@ -1,62 +1,74 @@
 // The check against the set's checksum list: every part of the set is hashed with the
 // browser's own SHA-256 (Web Crypto), and the joiner's code in the module judges each digest
-// against the list beside part 01, with its own refusals. A part is at most 32 MiB, so each is
-// hashed whole. The parts are read one after the other into one buffer, which the file's byte
-// stream fills in place: Web Crypto takes its own copy of a part when its hashing starts, so
-// the next part is read into the same buffer while one is hashed. Memory stays at the buffer
-// and the copies of two parts, whatever the size of the set.
+// against the list beside part 01, with its own refusals. The parts are shared among a few
+// workers (one per processor, at most four), each with one buffer of a part, so that reading
+// and hashing use every processor while the memory stays that of a few parts.
 const PartsetVerifier = (() => {
-  // Reads the whole of `file` into `buffer` (an ArrayBuffer of at least file.size bytes) and
-  // gives a view of the bytes read. A file that a byte stream cannot give (a browser without
-  // one) is read into a buffer of its own.
-  async function readWhole(file, buffer) {
-    let reader;
+  const MOST_WORKERS = 4;
+
+  function workerCount(partCount) {
+    return Math.max(1, Math.min(MOST_WORKERS, navigator.hardwareConcurrency || 1, partCount));
+  }
+
+  function startDigestWorker() {
+    const text = `${readWholePart}\n${hashPartsInTurn}\n(${digestWorkerMain})();`;
+    return new Worker(URL.createObjectURL(new Blob([text], { type: "text/javascript" })));
+  }
+
+  // Hashes `files` in workers, the worker k taking the files k, k + count, k + 2 count…; calls
+  // `hashed(index, digest)` for each. The workers end when `signal` aborts (the promise then
+  // rejects with PartsetView.Cancelled), when a file cannot be read, or when all are hashed.
+  async function hashInWorkers(files, hashed, signal) {
+    const count = workerCount(files.length);
+    const workers = Array.from({ length: count }, startDigestWorker);
     try {
-      reader = file.stream().getReader({ mode: "byob" });
-    } catch {
-      return new Uint8Array(await file.arrayBuffer());
+      await Promise.all(workers.map((worker, lane) => new Promise((resolve, reject) => {
+        const indexes = files.map((_, index) => index).filter((index) => index % count === lane);
+        if (signal.aborted) {
+          reject(new PartsetView.Cancelled());
+        }
+        signal.addEventListener("abort", () => reject(new PartsetView.Cancelled()), { once: true });
+        worker.onerror = (event) => reject(new Error(event.message));
+        worker.onmessage = (event) => {
+          const message = event.data;
+          if (message.failed) {
+            reject(new DOMException(message.failed.message, message.failed.name));
+          } else if (message.finished) {
+            resolve();
+          } else {
+            hashed(indexes[message.index], message.digest);
+          }
+        };
+        worker.postMessage({ files: indexes.map((index) => files[index]) });
+      })));
+    } finally {
+      workers.forEach((worker) => worker.terminate());
     }
-    let read = 0;
-    while (read < file.size) {
-      // The stream hands the buffer back in a new ArrayBuffer object each time.
-      const { done, value } = await reader.read(new Uint8Array(buffer, read, file.size - read));
-      buffer = value.buffer;
-      if (done) {
-        break;
-      }
-      read += value.byteLength;
-    }
-    await reader.cancel();
-    return new Uint8Array(buffer, 0, read);
   }
 
   // The SHA-256 digest of each of `files`, in order. `progress(bytesDone, bytesTotal)` follows
-  // the bytes hashed; `signal` (an AbortSignal) stops the work between two parts.
+  // the bytes hashed; `signal` (an AbortSignal) stops the work.
   async function digestsOf(files, progress, signal) {
     const total = files.reduce((sum, file) => sum + file.size, 0);
-    let buffer = new ArrayBuffer(files.reduce((largest, file) => Math.max(largest, file.size), 0));
+    const digests = [];
     let done = 0;
     progress(0, total);
-    const hashing = [];
-    for (let index = 0; index < files.length; index++) {
-      if (signal.aborted) {
-        throw new PartsetView.Cancelled();
+    const hashed = (index, digest) => {
+      digests[index] = digest;
+      done += files[index].size;
+      if (!signal.aborted) {
+        progress(done, total);
       }
-      const bytes = await readWhole(files[index], buffer);
-      buffer = bytes.buffer;
-      hashing.push(crypto.subtle.digest("SHA-256", bytes).then((digest) => {
-        done += files[index].size;
-        if (!signal.aborted) {
-          progress(done, total);
-        }
-        return new Uint8Array(digest);
-      }));
-      // At most one part is hashed while the next is read.
-      if (index > 0) {
-        await hashing[index - 1];
-      }
+    };
+    if (typeof Worker === "function") {
+      await hashInWorkers(files, hashed, signal);
+    } else {
+      await hashPartsInTurn(files, hashed);
     }
-    return Promise.all(hashing);
+    if (signal.aborted) {
+      throw new PartsetView.Cancelled();
+    }
+    return digests;
   }
 
   // Checks the parts of a set (`parts`: { name, input } in the set's order) against the list

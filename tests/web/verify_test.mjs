@@ -65,6 +65,24 @@ for (const browserName of BROWSERS) {
       assert.equal(await page.$eval("#join-actions", (e) => e.hidden), true);
     });
 
+    it("names exactly the damaged parts of a set of more parts than the check hashes at once", async () => {
+      const page = session.page;
+      const { parts } = cutSet("SURVEY.DAT", 22000, ["-checksum", "-filesize", "2"]);
+      const names = parts.map((file) => file.name).filter((name) => name.endsWith(".spt"));
+      assert.equal(names.length, 11, `cutpart wrote ${names.join(" ")}`);
+      const bad = ["SURVEY02.spt", "SURVEY07.spt", "SURVEY11.spt"];
+      const changed = bad.reduce((files, name) => damaged(files, name, flipByte(1500)), parts);
+      const verdict = await dropAndExamine(page, changed);
+      assert.match(verdict.kind, /\brefused\b/);
+      assert.deepEqual(verdict.sentences, bad.map((name) =>
+        `${name} does not match its line in the checksum list: its data changed on the way. Copy it again from the set.`));
+      const report = await page.$eval("#join-checksums", (e) => e.textContent);
+      assert.deepEqual(report.split("\n").filter((line) => line.endsWith(": checksum matches")),
+        names.filter((name) => !bad.includes(name)).map((name) => `${name}: checksum matches`));
+      assert.deepEqual(bad.map((name) => report.includes(name)), [true, true, true], report);
+      assert.equal(await page.$eval("#join-actions", (e) => e.hidden), true);
+    });
+
     it("refuses a list cut short in plain words and in the joiner's", async () => {
       const page = session.page;
       const parts = damaged(cutSet("LETTER.DOC", 30000, ["-checksum"]).parts, "LETTER.sha256",
