@@ -6,8 +6,9 @@
 
 TransferResult HashingCopy::copy_part(platform::File& part, int64_t header_length,
                                       int64_t part_size, platform::File* output) {
+  Digest digest{};
   if (last_part_) {
-    finish_last_part();
+    finish_last_part(digest);
   }
   last_part_.reset(new Sha256);
   TransferResult result;
@@ -20,31 +21,24 @@ TransferResult HashingCopy::copy_part(platform::File& part, int64_t header_lengt
                          {hasher_.get(), last_part_.get(), &rebuilt_});
 }
 
-bool HashingCopy::finish_last_part() {
+bool HashingCopy::finish_last_part(Digest& digest) {
   hasher_->wait();
-  Digest digest{};
   const bool computed = last_part_->finish(digest);
   computed_ = computed_ && computed;
-  digests_.push_back(digest);
+  take_part_digest_(digest);
   last_part_.reset();
   return computed;
 }
 
 bool HashingCopy::last_part_digest(Digest& digest) {
-  if (!last_part_ || !finish_last_part()) {
-    return false;
-  }
-  digest = digests_.back();
-  return true;
+  return last_part_ && finish_last_part(digest);
 }
 
-bool HashingCopy::finish(std::vector<Digest>& parts, Digest& rebuilt) {
+bool HashingCopy::finish(Digest& rebuilt) {
+  Digest digest{};
   if (last_part_) {
-    finish_last_part();
+    finish_last_part(digest);
   }
   hasher_->wait();
-  const bool computed = rebuilt_.finish(rebuilt) && computed_;
-  parts = std::move(digests_);
-  digests_.clear();
-  return computed;
+  return rebuilt_.finish(rebuilt) && computed_;
 }

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "format/checksum_line.h"
@@ -16,14 +18,17 @@
 
 class HashingCopy {
  public:
-  // For a set of `part_count` parts.
-  explicit HashingCopy(int part_count) : hasher_(new BackgroundHasher) {
-    digests_.reserve(static_cast<size_t>(part_count));
-  }
+  // Takes the digest of each part, in order, once its hashing is finished.
+  using PartDigestTaker = std::function<void(const Digest&)>;
+
+  // Gives each part's digest to `take_part_digest` as soon as it is finished: no digest of a
+  // part is kept here.
+  explicit HashingCopy(PartDigestTaker take_part_digest)
+      : take_part_digest_(std::move(take_part_digest)), hasher_(new BackgroundHasher) {}
 
   // Reads `part` from its start, `part_size` bytes in all, and writes what follows its header
   // (the first `header_length` bytes) to `output` at its position; with `output` null nothing is
-  // written (a report). The part's digest takes the next place among the parts' digests.
+  // written (a report). The part's digest is given on once it is finished.
   TransferResult copy_part(platform::File& part, int64_t header_length, int64_t part_size,
                            platform::File* output);
 
@@ -31,18 +36,16 @@ class HashingCopy {
   // cryptographic library failed.
   bool last_part_digest(Digest& digest);
 
-  // Waits for the hashing and gives the digests of the parts copied, in order, and of the data
-  // of all of them, end to end. False when the cryptographic library failed.
-  bool finish(std::vector<Digest>& parts, Digest& rebuilt);
+  // Waits for the hashing, gives the digest of the part copied last on, and gives the digest of
+  // the data of all the parts, end to end. False when the cryptographic library failed.
+  bool finish(Digest& rebuilt);
 
  private:
-  // Waits for the hashing of the part copied last and adds its digest to the parts' digests.
-  // False when the cryptographic library failed for it.
-  bool finish_last_part();
+  // Waits for the hashing of the part copied last and gives its digest on. False when the
+  // cryptographic library failed for it.
+  bool finish_last_part(Digest& digest);
 
-  // The digests of the parts whose hashing is finished, in order; a set of 32767 parts keeps
-  // 32 bytes a part, not the state of a checksum.
-  std::vector<Digest> digests_;
+  PartDigestTaker take_part_digest_;
   bool computed_ = true;               // false once the cryptographic library failed for a part
   std::unique_ptr<Sha256> last_part_;  // the part copied last, until its digest is finished
   Sha256 rebuilt_;

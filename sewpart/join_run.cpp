@@ -89,7 +89,8 @@ struct JoinRun {
   // With a list (or, in an interactive run, where one may still be found beside a later part):
   // the parts are read once, and hashed from the bytes written.
   std::unique_ptr<HashingCopy> hashing;
-  PartRepair repair;  // the parts rebuilt from the set's recovery files
+  PartVerdicts verdicts;  // the parts hashed, judged by the list
+  PartRepair repair;      // the parts rebuilt from the set's recovery files
 };
 
 // Reads the start of a part file and takes its header from it. False when the file cannot be
@@ -443,16 +444,22 @@ PartAt parts_read(const JoinRun& run) {
   };
 }
 
-// The digests of the parts read and of their data end to end, once the hashing is done. Prints
+// Starts hashing the parts as they are read: each part's digest is judged by the list as soon
+// as it is finished (or kept until a list is found beside a later part).
+void start_hashing(JoinRun& run) {
+  run.hashing.reset(
+      new HashingCopy([&run](const Digest& digest) { run.verdicts.add(run.checksums, digest); }));
+}
+
+// The digest of the parts' data end to end, once the hashing is done. Prints
 // the failure and returns false when the cryptographic library failed.
 struct WrittenDigests {
   bool computed = false;
-  std::vector<Digest> parts;
   Digest rebuilt{};
 };
 
 bool finish_hashing(JoinRun& run, WrittenDigests& written) {
-  written.computed = run.hashing->finish(written.parts, written.rebuilt);
+  written.computed = run.hashing->finish(written.rebuilt);
   if (!written.computed) {
     print_hashing_failed(run.set.shown_output_filename);
   }
@@ -473,11 +480,10 @@ bool report_rebuilt_file(JoinRun& run, size_t parts_before_list) {
   }
   const PartAt part_at = parts_read(run);
   bool every_part_matches = true;
-  for (size_t index = 0; index < written.parts.size(); ++index) {
-    const PartToCheck part = part_at(index);
-    const PartVerdict verdict = verdict_for_digest(run.checksums, part.name, written.parts[index]);
-    if (index < parts_before_list) {
-      print_part_refusal(run.checksums, part, verdict);
+  for (size_t index = 0; index < run.verdicts.size(); ++index) {
+    const PartVerdict verdict = run.verdicts.at(index);
+    if (index < parts_before_list && verdict != PartVerdict::matches) {
+      print_part_refusal(run.checksums, part_at(index), verdict);
     }
     every_part_matches = every_part_matches && verdict == PartVerdict::matches;
   }
@@ -485,7 +491,7 @@ bool report_rebuilt_file(JoinRun& run, size_t parts_before_list) {
                                                   written.rebuilt) == PartVerdict::matches;
   print_out("    Rebuilt file %s%s\n", printable_name(run.set.first_header.name_field).c_str(),
             rebuilt_matches ? ", checksum matches" : "");
-  if (!some_part_matches_list(run.checksums, set_for_list(run), part_at, written.parts)) {
+  if (!some_part_matches_list(run.checksums, set_for_list(run), run.verdicts)) {
     return false;
   }
   if (every_part_matches && !rebuilt_matches) {
@@ -502,7 +508,7 @@ RunOutcome run_information(JoinRun& run) {
   print_out("\n");
   print_checksum_list_line(run.checksums);
   if (run.checksums.found || run.settings.interactive) {
-    run.hashing.reset(new HashingCopy(run.set.first_header.part_count));
+    start_hashing(run);
   }
   bool list_seen = run.checksums.found;
   size_t parts_before_list = 0;
@@ -608,7 +614,7 @@ bool written_data_match_list(JoinRun& run) {
   if (!run.checksums.found) {
     return true;
   }
-  if (!written_set_matches(run.checksums, set_for_list(run), parts_read(run), written.parts,
+  if (!written_set_matches(run.checksums, set_for_list(run), parts_read(run), run.verdicts,
                            written.rebuilt)) {
     return false;
   }
@@ -812,7 +818,7 @@ RunOutcome run_rebuild(JoinRun& run) {
     return RunOutcome::refused;
   }
   if (run.checksums.found || run.settings.interactive) {
-    run.hashing.reset(new HashingCopy(run.set.first_header.part_count));
+    start_hashing(run);
   }
   for (int count = 1; count <= run.set.first_header.part_count; ++count) {
     if (!join_part(run, static_cast<int16_t>(count))) {

@@ -78,12 +78,12 @@ bool listed_digests(const SetChecksums& list, const PartSetName& name, int part_
                     std::vector<Digest>& digests) {
   digests.clear();
   for (int number = 1; list.found && number <= part_count; ++number) {
-    const ListEntry* entry =
+    const Digest* listed =
         find_listed(list.entries, part_file_name(name, static_cast<int16_t>(number)));
-    if (entry == nullptr) {
+    if (listed == nullptr) {
       return false;
     }
-    digests.push_back(entry->digest);
+    digests.push_back(*listed);
   }
   return list.found;
 }

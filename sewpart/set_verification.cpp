@@ -14,19 +14,39 @@
 
 namespace {
 
-// Reads the whole list, at most one byte beyond the longest a list may be, into a text no
-// larger than the list. False when it cannot be read.
-bool read_list_text(platform::File& list, std::string& text) {
-  const int64_t size = list.size();
-  const int64_t wanted = std::min<int64_t>(std::max<int64_t>(size, 0) + 1,
-                                           static_cast<int64_t>(kMaxChecksumListLength + 1));
-  text.resize(static_cast<size_t>(wanted));
-  const int64_t got = list.read(&text[0], wanted);
-  if (got < 0) {
-    return false;
+// The bytes of the list read at a time.
+constexpr int64_t kListPieceSize = 65536;
+
+// What reading the list came to, beyond what its text says.
+enum class ListRead { read, read_failed, too_long };
+
+// Reads the list a piece at a time into `reader`, at most one byte beyond the longest a list
+// may be, so that its text is never held whole.
+ListRead read_list_pieces(platform::File& list, ChecksumListReader& reader) {
+  std::unique_ptr<char[]> piece(new char[static_cast<size_t>(kListPieceSize)]);
+  int64_t total = 0;
+  for (;;) {
+    const int64_t got = list.read(piece.get(), kListPieceSize);
+    if (got < 0) {
+      return ListRead::read_failed;
+    }
+    if (got == 0) {
+      return ListRead::read;
+    }
+    total += got;
+    if (total > static_cast<int64_t>(kMaxChecksumListLength)) {
+      return ListRead::too_long;
+    }
+    reader.add(std::string_view(piece.get(), static_cast<size_t>(got)));
   }
-  text.resize(static_cast<size_t>(got));
-  return true;
+}
+
+// Compares a digest with the one listed, if any.
+PartVerdict verdict_of_listed(const Digest* listed, const Digest& digest) {
+  if (listed == nullptr) {
+    return PartVerdict::not_listed;
+  }
+  return *listed == digest ? PartVerdict::matches : PartVerdict::differs;
 }
 
 void print_list_damaged(const std::string& list_path) {
@@ -114,16 +134,18 @@ bool load_set_checksums(const std::string& directory, const PartSetName& set,
     print_open_for_input_failed(checksums.path);
     return false;
   }
-  std::string text;
-  if (!read_list_text(list, text)) {
-    print_read_failed(checksums.path);
-    return false;
+  ChecksumListReader reader(set, checksums.entries);
+  switch (read_list_pieces(list, reader)) {
+    case ListRead::read:
+      break;
+    case ListRead::read_failed:
+      print_read_failed(checksums.path);
+      return false;
+    case ListRead::too_long:
+      print_list_damaged(checksums.path);
+      return false;
   }
-  if (text.size() > kMaxChecksumListLength) {
-    print_list_damaged(checksums.path);
-    return false;
-  }
-  switch (read_checksum_list(text, checksums.entries)) {
+  switch (reader.finish()) {
     case ChecksumListReading::ok:
       return true;
     case ChecksumListReading::byte_order_mark:
@@ -148,11 +170,11 @@ bool load_set_checksums(const std::string& directory, const PartSetName& set,
 
 PartVerdict verdict_for_digest(const SetChecksums& checksums, const std::string& name,
                                const Digest& digest) {
-  const ListEntry* listed = find_listed(checksums.entries, name);
-  if (listed == nullptr) {
-    return PartVerdict::not_listed;
-  }
-  return listed->digest == digest ? PartVerdict::matches : PartVerdict::differs;
+  return verdict_of_listed(find_listed(checksums.entries, name), digest);
+}
+
+PartVerdict verdict_for_part(const SetChecksums& checksums, int number, const Digest& digest) {
+  return verdict_of_listed(find_listed_part(checksums.entries, number), digest);
 }
 
 PartVerdict check_part_checksum(const SetChecksums& checksums, const PartToCheck& part) {
@@ -247,11 +269,9 @@ bool names_a_part(const PartSetName& set, const std::string& name) {
   return false;
 }
 
-bool any_part_matches(const SetChecksums& checksums, const PartAt& part_at,
-                      const std::vector<Digest>& part_digests) {
-  for (size_t index = 0; index < part_digests.size(); ++index) {
-    if (verdict_for_digest(checksums, part_at(index).name, part_digests[index]) ==
-        PartVerdict::matches) {
+bool any_part_matches(const PartVerdicts& verdicts) {
+  for (size_t index = 0; index < verdicts.size(); ++index) {
+    if (verdicts.at(index) == PartVerdict::matches) {
       return true;
     }
   }
@@ -280,9 +300,21 @@ bool list_is_of_this_set(const SetChecksums& checksums, const SetForList& set) {
   return false;
 }
 
+void PartVerdicts::add(const SetChecksums& checksums, const Digest& digest) {
+  if (!checksums.found) {
+    kept_.push_back(digest);
+    return;
+  }
+  for (const Digest& kept : kept_) {
+    judged_.push_back(verdict_for_part(checksums, static_cast<int>(judged_.size()) + 1, kept));
+  }
+  kept_ = std::vector<Digest>();
+  judged_.push_back(verdict_for_part(checksums, static_cast<int>(judged_.size()) + 1, digest));
+}
+
 bool some_part_matches_list(const SetChecksums& checksums, const SetForList& set,
-                            const PartAt& part_at, const std::vector<Digest>& part_digests) {
-  if (part_digests.size() < 2 || any_part_matches(checksums, part_at, part_digests)) {
+                            const PartVerdicts& verdicts) {
+  if (verdicts.size() < 2 || any_part_matches(verdicts)) {
     return true;
   }
   print_err(
@@ -293,16 +325,17 @@ bool some_part_matches_list(const SetChecksums& checksums, const SetForList& set
 }
 
 bool written_set_matches(const SetChecksums& checksums, const SetForList& set,
-                         const PartAt& part_at, const std::vector<Digest>& part_digests,
+                         const PartAt& part_at, const PartVerdicts& verdicts,
                          const Digest& rebuilt) {
-  if (!some_part_matches_list(checksums, set, part_at, part_digests)) {
+  if (!some_part_matches_list(checksums, set, verdicts)) {
     return false;
   }
   bool every_part_matches = true;
-  for (size_t index = 0; index < part_digests.size(); ++index) {
-    const PartToCheck part = part_at(index);
-    const PartVerdict verdict = verdict_for_digest(checksums, part.name, part_digests[index]);
-    print_part_refusal(checksums, part, verdict);
+  for (size_t index = 0; index < verdicts.size(); ++index) {
+    const PartVerdict verdict = verdicts.at(index);
+    if (verdict != PartVerdict::matches) {
+      print_part_refusal(checksums, part_at(index), verdict);
+    }
     every_part_matches = every_part_matches && verdict == PartVerdict::matches;
   }
   return every_part_matches && rebuilt_file_matches(checksums, set, rebuilt);

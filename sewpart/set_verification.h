@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -36,7 +37,7 @@ struct PartToCheck {
 };
 
 // What checking a part against the list came to.
-enum class PartVerdict {
+enum class PartVerdict : uint8_t {
   matches,
   not_listed,      // the list has no line for its name
   differs,         // its checksum is not the one listed
@@ -47,6 +48,9 @@ enum class PartVerdict {
 // Judges a part named `name` in the list whose digest is `digest`.
 PartVerdict verdict_for_digest(const SetChecksums& checksums, const std::string& name,
                                const Digest& digest);
+
+// Judges part `number` of the set, whose digest is `digest`.
+PartVerdict verdict_for_part(const SetChecksums& checksums, int number, const Digest& digest);
 
 // Checks one part against the list, on this thread.
 PartVerdict check_part_checksum(const SetChecksums& checksums, const PartToCheck& part);
@@ -77,20 +81,40 @@ bool list_is_of_this_set(const SetChecksums& checksums, const SetForList& set);
 // printed: composed when asked for, so that no table of 32767 names is kept.
 using PartAt = std::function<PartToCheck(size_t index)>;
 
+// The verdicts on the parts read, in the set's order: each part is judged by the list as soon
+// as its digest is known, and its digest is not kept (the largest set keeps a byte a part). The
+// digests of the parts read before the list was found (an interactive run finds it beside a
+// later part) are kept until it is.
+class PartVerdicts {
+ public:
+  // Takes the digest of the next part in order: judged at once when the list is found (after
+  // the digests kept), else kept.
+  void add(const SetChecksums& checksums, const Digest& digest);
+
+  // The parts added.
+  size_t size() const { return judged_.size() + kept_.size(); }
+
+  // The verdict on the part at `index` (0 for part 01), once a list is found.
+  PartVerdict at(size_t index) const { return judged_[index]; }
+
+ private:
+  std::vector<PartVerdict> judged_;
+  std::vector<Digest> kept_;
+};
+
 // Judges the parts and the rebuilt file by the digests of the bytes that were written (or
-// read, for a report): the parts by `part_at` and `part_digests` in the set's order, one for
-// each digest, `rebuilt` the digest of
-// the data of every part end to end. A list that no part of a set of two or more matches is
-// from another split, and is refused as such; otherwise every part that does not match is
-// refused, and then the rebuilt file. Prints every refusal and returns false.
+// read, for a report): the parts by `part_at` and `verdicts` in the set's order, `rebuilt` the
+// digest of the data of every part end to end. A list that no part of a set of two or more
+// matches is from another split, and is refused as such; otherwise every part that does not
+// match is refused, and then the rebuilt file. Prints every refusal and returns false.
 bool written_set_matches(const SetChecksums& checksums, const SetForList& set,
-                         const PartAt& part_at, const std::vector<Digest>& part_digests,
+                         const PartAt& part_at, const PartVerdicts& verdicts,
                          const Digest& rebuilt);
 
 // A list that no part of a set of two or more matches is from another split. Prints that and
 // returns false for such a list.
 bool some_part_matches_list(const SetChecksums& checksums, const SetForList& set,
-                            const PartAt& part_at, const std::vector<Digest>& part_digests);
+                            const PartVerdicts& verdicts);
 
 // Judges the rebuilt file alone by its digest. Prints the refusal and returns false.
 bool rebuilt_file_matches(const SetChecksums& checksums, const SetForList& set,

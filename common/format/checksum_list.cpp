@@ -33,81 +33,144 @@ bool same_name(const ListEntry& a, const ListEntry& b) {
   return a.name == b.name;
 }
 
-}  // namespace
-
-const ListEntry* find_listed(const ListEntries& entries, std::string_view name) {
-  const std::vector<ListEntry>& sorted = entries.by_name;
-  const auto found = std::lower_bound(sorted.begin(), sorted.end(), name, name_before);
-  return found != sorted.end() && found->name == name ? &*found : nullptr;
-}
-
-namespace {
-
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// The text without the empty lines at its end, each with its line end (and a carriage return
-// before it), but with the line end of the last line that is not empty.
-std::string_view without_trailing_empty_lines(std::string_view text) {
-  for (;;) {
-    std::string_view rest = text;
-    if (rest.empty() || rest.back() != '\n') {
-      return text;
-    }
-    rest.remove_suffix(1);
-    if (!rest.empty() && rest.back() == '\r') {
-      rest.remove_suffix(1);
-    }
-    if (rest.empty() || rest.back() != '\n') {
-      return text;
-    }
-    text = rest;
-  }
+// An empty line, or one of a carriage return alone (a CRLF line end).
+bool is_empty_line(std::string_view line) {
+  return line.empty() || line == "\r";
 }
 
 }  // namespace
 
-ChecksumListReading read_checksum_list(std::string_view text, ListEntries& entries) {
-  std::vector<ListEntry>& sorted = entries.by_name;
-  sorted.clear();
-  entries.last_line.reset();
-  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-    return ChecksumListReading::byte_order_mark;
+const Digest* find_listed_part(const ListEntries& entries, int number) {
+  const size_t index = static_cast<size_t>(number - 1);
+  return number >= 1 && index < entries.parts_listed.size() && entries.parts_listed[index]
+             ? &entries.part_digests[index]
+             : nullptr;
+}
+
+const Digest* find_listed(const ListEntries& entries, std::string_view name) {
+  const int number = part_number_in_name(entries.set, name);
+  if (number != 0) {
+    return find_listed_part(entries, number);
   }
-  text = without_trailing_empty_lines(text);
-  const size_t first_end = text.find('\n');
-  std::string_view first_line = text.substr(0, first_end);
-  if (!first_line.empty() && first_line.back() == '\r') {
-    first_line.remove_suffix(1);
-  }
-  if (first_line != kChecksumListFirstLine) {
-    return ChecksumListReading::not_ours;
-  }
-  if (text.empty() || text.back() != '\n') {
-    return ChecksumListReading::damaged;
-  }
-  // A line is at most an entry: room for them all at once, so that the entries of a long list
-  // are not moved while it is read.
-  sorted.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')));
-  for (size_t start = first_end + 1; start < text.size();) {
-    const size_t end = text.find('\n', start);
-    ListEntry entry;
-    switch (parse_list_line(text.substr(start, end - start), entry)) {
-      case ListLineKind::malformed:
-        return ChecksumListReading::damaged;
-      case ListLineKind::comment:
-        break;
-      case ListLineKind::entry:
-        sorted.push_back(std::move(entry));
-        break;
+  const std::vector<ListEntry>& sorted = entries.others;
+  const auto found = std::lower_bound(sorted.begin(), sorted.end(), name, name_before);
+  return found != sorted.end() && found->name == name ? &found->digest : nullptr;
+}
+
+ChecksumListReader::ChecksumListReader(const PartSetName& set, ListEntries& entries)
+    : entries_(entries) {
+  entries_ = ListEntries();
+  entries_.set = set;
+}
+
+void ChecksumListReader::add(std::string_view piece) {
+  while (reading_ == ChecksumListReading::ok && !piece.empty()) {
+    const size_t end = piece.find('\n');
+    if (end == std::string_view::npos) {
+      line_.append(piece.data(), piece.size());
+      return;
     }
-    start = end + 1;
+    if (line_.empty()) {
+      take_line(piece.substr(0, end));
+    } else {
+      line_.append(piece.data(), end);
+      take_line(line_);
+      line_.clear();
+    }
+    piece.remove_prefix(end + 1);
   }
-  if (!sorted.empty()) {
-    entries.last_line = sorted.back();
+}
+
+void ChecksumListReader::take_line(std::string_view line) {
+  if (!first_line_read_) {
+    first_line_read_ = true;
+    if (line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+      reading_ = ChecksumListReading::byte_order_mark;
+      return;
+    }
+    if (!line.empty() && line.back() == '\r') {
+      line.remove_suffix(1);
+    }
+    if (line != kChecksumListFirstLine) {
+      reading_ = ChecksumListReading::not_ours;
+    }
+    return;
   }
+  // An empty line is nothing at the end of the list, and damage before another line.
+  if (is_empty_line(line)) {
+    ++empty_lines_held_;
+    return;
+  }
+  if (empty_lines_held_ > 0) {
+    reading_ = ChecksumListReading::damaged;
+    return;
+  }
+  ListEntry entry;
+  switch (parse_list_line(line, entry)) {
+    case ListLineKind::malformed:
+      reading_ = ChecksumListReading::damaged;
+      return;
+    case ListLineKind::comment:
+      return;
+    case ListLineKind::entry:
+      take_entry(entry);
+      return;
+  }
+}
+
+void ChecksumListReader::take_entry(ListEntry& entry) {
+  ++entries_.count;
+  const int number = part_number_in_name(entries_.set, entry.name);
+  if (number != 0) {
+    const size_t index = static_cast<size_t>(number - 1);
+    if (index >= entries_.parts_listed.size()) {
+      entries_.parts_listed.resize(index + 1, false);
+      entries_.part_digests.resize(index + 1);
+    }
+    if (entries_.parts_listed[index]) {
+      reading_ = ChecksumListReading::damaged;  // a name listed twice
+    }
+    entries_.parts_listed[index] = true;
+    entries_.part_digests[index] = entry.digest;
+    entries_.last_line = std::move(entry);
+    return;
+  }
+  entries_.last_line = entry;
+  entries_.others.push_back(std::move(entry));
+}
+
+ChecksumListReading ChecksumListReader::finish() {
+  if (reading_ == ChecksumListReading::ok && !line_.empty()) {
+    // The text does not end with a line end: the list was cut short (or has no line end at
+    // all, a first line that is not ours).
+    const std::string last = std::move(line_);
+    line_.clear();
+    if (!first_line_read_) {
+      take_line(last);
+    }
+    if (reading_ == ChecksumListReading::ok) {
+      reading_ = ChecksumListReading::damaged;
+    }
+  }
+  if (reading_ == ChecksumListReading::ok && !first_line_read_) {
+    reading_ = ChecksumListReading::not_ours;  // an empty text
+  }
+  if (reading_ != ChecksumListReading::ok) {
+    return reading_;
+  }
+  std::vector<ListEntry>& sorted = entries_.others;
   std::sort(sorted.begin(), sorted.end(), names_in_order);
   if (std::adjacent_find(sorted.begin(), sorted.end(), same_name) != sorted.end()) {
     return ChecksumListReading::damaged;
   }
   return ChecksumListReading::ok;
+}
+
+ChecksumListReading read_checksum_list(std::string_view text, const PartSetName& set,
+                                       ListEntries& entries) {
+  ChecksumListReader reader(set, entries);
+  reader.add(text);
+  return reader.finish();
 }

@@ -55,17 +55,52 @@ enum class ChecksumListReading {
                     // after the last line (the list was cut short)
 };
 
-// A list's entries: sorted by name, so that a name is found at once among the 32767 parts of the
-// largest set, and the last entry in the order of the lines kept apart (in a list the splitter
-// writes, the file the set rebuilds).
+// A list's entries, kept small for the 32767 parts of the largest set: the digest of each part
+// of the set in one array by part number (a part's name is implied by its number), the few
+// other entries (the file the set rebuilds, the recovery files) sorted by name, and the last
+// entry in the order of the lines kept apart (in a list the splitter writes, the file the set
+// rebuilds).
 struct ListEntries {
-  std::vector<ListEntry> by_name;
+  PartSetName set;                   // the set whose part names are kept by number
+  std::vector<Digest> part_digests;  // by part number, from part 1; up to the highest listed
+  std::vector<bool> parts_listed;    // whether the part of that number has a line
+  std::vector<ListEntry> others;     // the entries that name no part of the set, by name
   std::optional<ListEntry> last_line;
+  size_t count = 0;  // the entries in all
 };
 
-// Reads the whole text of a list into its entries. Empty lines at its end are taken as
-// sha256sum takes them: as nothing.
-ChecksumListReading read_checksum_list(std::string_view text, ListEntries& entries);
+// Reads a list a piece at a time, so that the text of a long list is never held whole: the
+// pieces may cut lines anywhere. Empty lines at its end are taken as sha256sum takes them: as
+// nothing.
+class ChecksumListReader {
+ public:
+  // Fills `entries`, for the set `set`.
+  ChecksumListReader(const PartSetName& set, ListEntries& entries);
 
-// The entry that names `name`, or null.
-const ListEntry* find_listed(const ListEntries& entries, std::string_view name);
+  // Takes the next piece of the text.
+  void add(std::string_view piece);
+
+  // After the last piece: what the text came to. The entries are whole only when it is ok.
+  ChecksumListReading finish();
+
+ private:
+  void take_line(std::string_view line);
+  void take_entry(ListEntry& entry);
+
+  ListEntries& entries_;
+  ChecksumListReading reading_ = ChecksumListReading::ok;
+  bool first_line_read_ = false;
+  size_t empty_lines_held_ = 0;  // empty lines not yet known to be at the end
+  std::string line_;             // the start of a line that a piece cut
+};
+
+// Reads the whole text of a list into its entries (a ChecksumListReader given the text in one
+// piece).
+ChecksumListReading read_checksum_list(std::string_view text, const PartSetName& set,
+                                       ListEntries& entries);
+
+// The digest listed for `name`, or null.
+const Digest* find_listed(const ListEntries& entries, std::string_view name);
+
+// The digest listed for part `number` of the set, or null.
+const Digest* find_listed_part(const ListEntries& entries, int number);

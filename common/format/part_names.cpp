@@ -83,6 +83,28 @@ std::string part_file_name(const PartSetName& set, int16_t number) {
   return set.base_name + part_number_text(number) + set.part_extension;
 }
 
+int part_number_in_name(const PartSetName& set, std::string_view name) {
+  const size_t affixes = set.base_name.size() + set.part_extension.size();
+  if (name.size() < affixes + 2 || name.size() > affixes + 5 ||
+      name.substr(0, set.base_name.size()) != set.base_name ||
+      name.substr(name.size() - set.part_extension.size()) != set.part_extension) {
+    return 0;
+  }
+  const std::string_view digits = name.substr(set.base_name.size(), name.size() - affixes);
+  int number = 0;
+  for (const char digit : digits) {
+    if (digit < '0' || digit > '9') {
+      return 0;
+    }
+    number = number * 10 + (digit - '0');
+  }
+  if (number < 1 || number > INT16_MAX ||
+      part_number_text(static_cast<int16_t>(number)) != digits) {
+    return 0;
+  }
+  return number;
+}
+
 std::string part_path(std::string_view directory, const PartSetName& set, int16_t number) {
   return std::string(directory) + part_file_name(set, number);
 }

@@ -59,6 +59,11 @@ size_t part_number_width(int64_t part_number);
 // The part file name of part `number`: REPORT01.spt, REPORT100.spt.
 std::string part_file_name(const PartSetName& set, int16_t number);
 
+// The number of the part that `name` names in the set (part_file_name's inverse): 17 for
+// REPORT17.spt, 100 for REPORT100.spt; 0 when it names no part of the set (REPORT7.spt,
+// REPORT0100.spt, another base name or extension).
+int part_number_in_name(const PartSetName& set, std::string_view name);
+
 // The part path of part `number`: the directory (empty, or ending with '\\', ':' or '/') and
 // the part file name, with nothing between them.
 std::string part_path(std::string_view directory, const PartSetName& set, int16_t number);

@@ -23,30 +23,58 @@ TEST(ChecksumListName, IsTheBaseNameWithSha256) {
   EXPECT_EQ(checksum_list_name({"", ".spt"}), ".sha256");
 }
 
-// The entries come back sorted by name ('.' sorts before the digits), so that a name is found
-// at once among the 32767 of the largest set; the last line (the rebuilt file's) is kept as well.
-TEST(ChecksumListText, ReadsBackAsItsEntriesSortedByNameAndItsLastLine) {
+// A part of the set is found by its name or its number, any other entry by its name; the last
+// line (the rebuilt file's) is kept as well.
+TEST(ChecksumListText, ReadsBackAsItsEntriesAndItsLastLine) {
   Digest one{};
   one[0] = 1;
   Digest two{};
   two[31] = 2;
-  const std::string text = checksum_list_text({{"R01.spt", one}, {"R02.spt", two}}, {"R.TXT", two});
+  Digest three{};
+  three[5] = 3;
+  const std::string text =
+      checksum_list_text({{"R01.spt", one}, {"R02.spt", two}, {"R.rec01", three}}, {"R.TXT", two});
   ListEntries entries;
-  ASSERT_EQ(read_checksum_list(text, entries), ChecksumListReading::ok) << text;
-  const std::vector<ListEntry>& sorted = entries.by_name;
-  ASSERT_EQ(sorted.size(), 3u);
-  EXPECT_EQ(sorted[0].name, "R.TXT");
-  EXPECT_EQ(sorted[1].name, "R01.spt");
-  EXPECT_EQ(sorted[1].digest, one);
-  EXPECT_EQ(sorted[2].name, "R02.spt");
-  EXPECT_EQ(sorted[2].digest, two);
-  EXPECT_EQ(find_listed(entries, "R02.spt"), &sorted[2]);
-  EXPECT_EQ(find_listed(entries, "R.TXT"), &sorted[0]);
+  ASSERT_EQ(read_checksum_list(text, {"R", ".spt"}, entries), ChecksumListReading::ok) << text;
+  EXPECT_EQ(entries.count, 4u);
+  ASSERT_NE(find_listed(entries, "R01.spt"), nullptr);
+  EXPECT_EQ(*find_listed(entries, "R01.spt"), one);
+  EXPECT_EQ(find_listed(entries, "R02.spt"), find_listed_part(entries, 2));
+  ASSERT_NE(find_listed_part(entries, 2), nullptr);
+  EXPECT_EQ(*find_listed_part(entries, 2), two);
+  ASSERT_NE(find_listed(entries, "R.rec01"), nullptr);
+  EXPECT_EQ(*find_listed(entries, "R.rec01"), three);
+  ASSERT_NE(find_listed(entries, "R.TXT"), nullptr);
+  EXPECT_EQ(*find_listed(entries, "R.TXT"), two);
   EXPECT_EQ(find_listed(entries, "R03.spt"), nullptr);
+  EXPECT_EQ(find_listed_part(entries, 3), nullptr);
+  EXPECT_EQ(find_listed_part(entries, 0), nullptr);
   EXPECT_EQ(find_listed(entries, "R"), nullptr);
+  EXPECT_EQ(find_listed(entries, "R1.spt"), nullptr);
   ASSERT_TRUE(entries.last_line.has_value());
   EXPECT_EQ(entries.last_line->name, "R.TXT");
   EXPECT_EQ(entries.last_line->digest, two);
+}
+
+// The text may come in pieces cut anywhere, even inside a line end: the reading is the same.
+TEST(ChecksumListReader, ReadsTheTextInPiecesCutAnywhere) {
+  Digest one{};
+  one[0] = 1;
+  const std::string text = ours("# note\r\n").insert(kChecksumListFirstLine.size(), "\r") +
+                           write_list_line(one, "R01.spt") + write_list_line(one, "R.TXT") +
+                           "\r\n\n";
+  for (size_t piece = 1; piece <= 7; ++piece) {
+    ListEntries entries;
+    ChecksumListReader reader({"R", ".spt"}, entries);
+    for (size_t start = 0; start < text.size(); start += piece) {
+      reader.add(std::string_view(text).substr(start, piece));
+    }
+    ASSERT_EQ(reader.finish(), ChecksumListReading::ok) << piece;
+    EXPECT_EQ(entries.count, 2u) << piece;
+    EXPECT_NE(find_listed_part(entries, 1), nullptr) << piece;
+    ASSERT_TRUE(entries.last_line.has_value()) << piece;
+    EXPECT_EQ(entries.last_line->name, "R.TXT") << piece;
+  }
 }
 
 // The list of the largest set, 32767 parts whose names a split could write at their longest,
@@ -63,8 +91,10 @@ TEST(ChecksumListText, TheLargestSetsListFitsTheLimit) {
   const std::string text = checksum_list_text(parts, {std::string(kMaxHeaderLength, '\\'), {}});
   EXPECT_LE(text.size(), kMaxChecksumListLength);
   ListEntries entries;
-  ASSERT_EQ(read_checksum_list(text, entries), ChecksumListReading::ok);
-  EXPECT_EQ(entries.by_name.size(), static_cast<size_t>(kMaxParts) + 1);
+  ASSERT_EQ(read_checksum_list(text, {std::string(kBaseNameLength, 'B'), ".spt"}, entries),
+            ChecksumListReading::ok);
+  EXPECT_EQ(entries.count, static_cast<size_t>(kMaxParts) + 1);
+  EXPECT_EQ(entries.others.size(), 1u);
   EXPECT_NE(find_listed(entries, "BBBBBB32767.spt"), nullptr);
   EXPECT_NE(find_listed(entries, "BBBBBB01.spt"), nullptr);
   ASSERT_TRUE(entries.last_line.has_value());
@@ -102,12 +132,16 @@ TEST(ReadChecksumList, TellsOursFromOthersAndWholeFromDamaged) {
       {"a byte-order mark", "\xEF\xBB\xBF" + ours(entry("A01")), R::byte_order_mark, 0},
       {"a line that is no entry", ours("A01 is fine\n"), R::damaged, 0},
       {"a name listed twice", ours(entry("A01") + entry("A02") + entry("A01")), R::damaged, 0},
+      {"a part listed twice", ours(entry("A01.spt") + entry("A.TXT") + entry("A01.spt")),
+       R::damaged, 0},
+      {"an empty line after the first", ours("\n" + entry("A01")), R::damaged, 0},
+      {"only empty lines after the first", ours("\n\r\n"), R::ok, 0},
   };
   for (const ReadingCase& c : cases) {
     ListEntries entries;
-    EXPECT_EQ(read_checksum_list(c.text, entries), c.reading) << c.name;
+    EXPECT_EQ(read_checksum_list(c.text, {"A", ".spt"}, entries), c.reading) << c.name;
     if (c.reading == R::ok) {
-      EXPECT_EQ(entries.by_name.size(), c.entries) << c.name;
+      EXPECT_EQ(entries.count, c.entries) << c.name;
       EXPECT_EQ(entries.last_line ? entries.last_line->name : "", c.last_line) << c.name;
     }
   }

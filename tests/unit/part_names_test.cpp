@@ -125,4 +125,32 @@ TEST(PartPath, PutsThePiecesTogetherWithNothingBetween) {
   EXPECT_EQ(part_path("A:\\", {"README", ""}, 32767), "A:\\README32767");
 }
 
+// A name is a part's only as part_file_name writes it: the set's base name and extension
+// around the number's own digits.
+TEST(PartNumberInName, InvertsThePartFileName) {
+  const PartSetName report{"REPORT", ".spt"};
+  const std::pair<const char*, int> cases[] = {{"REPORT01.spt", 1},
+                                               {"REPORT99.spt", 99},
+                                               {"REPORT100.spt", 100},
+                                               {"REPORT32767.spt", 32767},
+                                               {"REPORT1.spt", 0},
+                                               {"REPORT001.spt", 0},
+                                               {"REPORT0100.spt", 0},
+                                               {"REPORT00.spt", 0},
+                                               {"REPORT32768.spt", 0},
+                                               {"REPORT99999.spt", 0},
+                                               {"REPORT1a.spt", 0},
+                                               {"REPORT01.sp", 0},
+                                               {"REPORT01.spt.tmp", 0},
+                                               {"REPORX01.spt", 0},
+                                               {"REPORT.sha256", 0},
+                                               {"REPORT.TXT", 0},
+                                               {"", 0}};
+  for (const auto& [name, number] : cases) {
+    EXPECT_EQ(part_number_in_name(report, name), number) << name;
+  }
+  EXPECT_EQ(part_number_in_name({"A1", ""}, "A101"), 1);
+  EXPECT_EQ(part_number_in_name({"", ".spt"}, "10.spt"), 10);
+}
+
 }  // namespace
