@@ -500,7 +500,24 @@ bool report_rebuilt_file(JoinRun& run, size_t parts_before_list) {
   return every_part_matches && rebuilt_matches;
 }
 
+// Holds standard output for a report that asks no questions, from its start to its end.
+class ReportOutput {
+ public:
+  explicit ReportOutput(bool asks) : held_(!asks) { hold_standard_output(held_); }
+  ~ReportOutput() {
+    if (held_) {
+      hold_standard_output(false);
+    }
+  }
+  ReportOutput(const ReportOutput&) = delete;
+  ReportOutput& operator=(const ReportOutput&) = delete;
+
+ private:
+  bool held_;
+};
+
 RunOutcome run_information(JoinRun& run) {
+  const ReportOutput report_output(run.settings.interactive);
   const PartSet& set = run.set;
   print_out("%s", kJoinBanner);
   print_out("Information :\n\n");

@@ -12,6 +12,21 @@ namespace {
 // Set once anything printed on standard output failed to reach it.
 bool standard_output_failed = false;
 
+// What is printed on standard output while it is held, not written yet.
+bool standard_output_held = false;
+std::string held_output;
+
+// The held text written once it reaches this many bytes.
+constexpr size_t kHeldOutputLength = 16384;
+
+void write_held_output() {
+  if (!held_output.empty() &&
+      !platform::write_console(platform::ConsoleStream::output, held_output)) {
+    standard_output_failed = true;
+  }
+  held_output.clear();
+}
+
 // The text that `format` makes of `args`.
 std::string format_text(const char* format, va_list args) {
   va_list measure;
@@ -28,6 +43,15 @@ std::string format_text(const char* format, va_list args) {
 }
 
 bool print_on(platform::ConsoleStream stream, const std::string& text) {
+  if (stream == platform::ConsoleStream::output && standard_output_held) {
+    held_output += text;
+    if (held_output.size() >= kHeldOutputLength) {
+      write_held_output();
+    }
+    return !standard_output_failed;
+  }
+  // What standard error shows comes after what standard output was given before it.
+  write_held_output();
   const bool written = platform::write_console(stream, text);
   if (!written && stream == platform::ConsoleStream::output) {
     standard_output_failed = true;
@@ -61,6 +85,14 @@ void print_progress(platform::ConsoleStream stream, const char* format, ...) {
   print_on(stream, text);
 }
 
+void hold_standard_output(bool hold) {
+  standard_output_held = hold;
+  if (!hold) {
+    write_held_output();
+  }
+}
+
 bool standard_output_was_written() {
+  write_held_output();
   return !standard_output_failed;
 }

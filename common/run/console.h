@@ -30,7 +30,14 @@ bool print_err(const char* format, ...) CONSOLE_PRINTF_FORMAT;
 void print_progress(platform::ConsoleStream stream, const char* format,
                     ...) CONSOLE_PRINTF_FORMAT_AFTER_ONE;
 
-// Tells whether everything printed on standard output so far reached it.
+// Holds what is printed on standard output and writes it a few KiB at a time (a report of the
+// 32767 parts of the largest set then takes a few writes, not one a line), until `hold` is
+// false again. Whatever is printed on standard error first writes what is held, so that the two
+// streams keep their order. Never while a question waits for an answer.
+void hold_standard_output(bool hold);
+
+// Tells whether everything printed on standard output so far reached it (writing what is held
+// first).
 bool standard_output_was_written();
 
 // What came of reading a line from standard input.
