@@ -13,6 +13,7 @@
 #include "format/checksum_line.h"
 #include "format/part_header.h"
 #include "format/part_names.h"
+#include "format/recovery_header.h"
 
 inline constexpr std::string_view kChecksumListExtension = ".sha256";
 
@@ -30,11 +31,16 @@ constexpr size_t longest_list_line(size_t name_length) {
 // The longest part name a split writes: six bytes of base name, five digits, ".spt".
 inline constexpr size_t kLongestPartName = kBaseNameLength + 5 + kPartExtension.size();
 
+// The longest recovery file name a split writes: six bytes of base name, ".rec", two digits.
+inline constexpr size_t kLongestRecoveryName = kBaseNameLength + kRecoveryExtension.size() + 2;
+
 // A joiner reads at most this many bytes of a list: room for the comment lines, a line for each
-// of the 32767 parts of the largest set and one for a stored name as long as a header allows
-// (about 3.1 MiB).
+// of the 32767 parts of the largest set, one for each of its 99 recovery files at most, and one
+// for a stored name as long as a header allows (about 3.1 MiB).
 inline constexpr size_t kMaxChecksumListLength =
-    1024 + kMaxParts * longest_list_line(kLongestPartName) + longest_list_line(kMaxHeaderLength);
+    1024 + kMaxParts * longest_list_line(kLongestPartName) +
+    kMaxRecoveryFiles * longest_list_line(kLongestRecoveryName) +
+    longest_list_line(kMaxHeaderLength);
 
 // REPORT.sha256 for the set REPORT01.spt, REPORT02.spt, ...
 std::string checksum_list_name(const PartSetName& set);

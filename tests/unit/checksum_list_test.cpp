@@ -77,26 +77,27 @@ TEST(ChecksumListReader, ReadsTheTextInPiecesCutAnywhere) {
   }
 }
 
-// The list of the largest set, 32767 parts whose names a split could write at their longest,
-// and a stored name as long as a header allows, every byte of it escaped: within the length a
-// joiner reads, and read back whole.
+// The list of the largest set, 32767 parts and 99 recovery files whose names a split could
+// write at their longest, and a stored name as long as a header allows, every byte of the base
+// name and of the stored name escaped: within the length a joiner reads, and read back whole.
 TEST(ChecksumListText, TheLargestSetsListFitsTheLimit) {
-  std::vector<ListedFile> parts;
+  const PartSetName set{std::string(kBaseNameLength, '\n'), std::string(kPartExtension)};
+  std::vector<ListedFile> files;
   for (int number = 1; number <= kMaxParts; ++number) {
-    const std::string name = std::string(kBaseNameLength, 'B') +
-                             part_number_text(static_cast<int16_t>(number)) +
-                             std::string(kPartExtension);
-    parts.push_back({name, Digest{}});
+    files.push_back({part_file_name(set, static_cast<int16_t>(number)), Digest{}});
   }
-  const std::string text = checksum_list_text(parts, {std::string(kMaxHeaderLength, '\\'), {}});
+  for (int index = 1; index <= kMaxRecoveryFiles; ++index) {
+    files.push_back({recovery_file_name(set, index), Digest{}});
+  }
+  EXPECT_EQ(files.back().name.size(), kLongestRecoveryName);
+  const std::string text = checksum_list_text(files, {std::string(kMaxHeaderLength, '\\'), {}});
   EXPECT_LE(text.size(), kMaxChecksumListLength);
   ListEntries entries;
-  ASSERT_EQ(read_checksum_list(text, {std::string(kBaseNameLength, 'B'), ".spt"}, entries),
-            ChecksumListReading::ok);
-  EXPECT_EQ(entries.count, static_cast<size_t>(kMaxParts) + 1);
-  EXPECT_EQ(entries.others.size(), 1u);
-  EXPECT_NE(find_listed(entries, "BBBBBB32767.spt"), nullptr);
-  EXPECT_NE(find_listed(entries, "BBBBBB01.spt"), nullptr);
+  ASSERT_EQ(read_checksum_list(text, set, entries), ChecksumListReading::ok);
+  EXPECT_EQ(entries.count, static_cast<size_t>(kMaxParts + kMaxRecoveryFiles) + 1);
+  EXPECT_NE(find_listed_part(entries, kMaxParts), nullptr);
+  EXPECT_NE(find_listed(entries, part_file_name(set, 1)), nullptr);
+  EXPECT_NE(find_listed(entries, recovery_file_name(set, kMaxRecoveryFiles)), nullptr);
   ASSERT_TRUE(entries.last_line.has_value());
   EXPECT_EQ(entries.last_line->name, std::string(kMaxHeaderLength, '\\'));
 }
