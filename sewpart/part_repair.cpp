@@ -166,10 +166,12 @@ void open_and_unname(const std::string& path, PartRepair::RebuiltPart& part) {
 // Writes `length` bytes to a new file of the run's own at `path`, which only the user may read,
 // and keeps it open for reading as `part`'s. Its name goes as soon as the host lets it: at once,
 // before any byte is written, where an open file can lose its name, so that no end of the run
-// leaves the file behind; else once it is written, or when the run ends. Prints the failure and
-// returns false.
-bool write_private_copy(const std::string& path, const uint8_t* bytes, int64_t length,
-                        PartRepair::RebuiltPart& part) {
+// leaves the file behind; else once it is written, or when the run ends. Prints the failure
+// (but that of the file's creation) and returns what came of it.
+enum class PrivateCopy { made, not_created, failed };
+
+PrivateCopy write_private_copy(const std::string& path, const uint8_t* bytes, int64_t length,
+                               PartRepair::RebuiltPart& part) {
   bool name_taken = false;
   // A signal between the creation and the removal of the name would leave the file: none
   // comes through.
@@ -183,8 +185,7 @@ bool write_private_copy(const std::string& path, const uint8_t* bytes, int64_t l
   }
   platform::hold_signals_from_outside(false);
   if (!writing.is_open()) {
-    print_open_for_output_failed(path);
-    return false;
+    return PrivateCopy::not_created;
   }
   const bool written = write_and_close(writing, bytes, length);
   if (written && !part.file.is_open()) {
@@ -193,26 +194,53 @@ bool write_private_copy(const std::string& path, const uint8_t* bytes, int64_t l
   platform::remove_if_interrupted("");
   if (!written) {
     print_write_failed(path);
-    return false;
+    return PrivateCopy::failed;
   }
   if (!part.file.is_open()) {
     print_open_for_input_failed(path);
-    return false;
+    return PrivateCopy::failed;
   }
-  return true;
+  return PrivateCopy::made;
+}
+
+// The directories where the run's own copy of a rebuilt part may be made, in the order tried:
+// the output file's, where the rebuilt file is made under a temporary name too (the current
+// directory for the name part 01 stores); for standard output or a device, which have no
+// directory to use, the current directory and then the host's temporary directory.
+std::vector<std::string> scratch_directories(const std::string& output_filename) {
+  const bool written_directly =
+      !output_filename.empty() && (platform::names_standard_output(output_filename) ||
+                                   (!platform::is_regular_file(output_filename) &&
+                                    !platform::nothing_at_path(output_filename)));
+  if (written_directly) {
+    return {std::string(), platform::temporary_directory()};
+  }
+  return {output_filename.substr(0, last_component_start(output_filename))};
 }
 
 // Puts a rebuilt part where the join reads it: with -repair, back into the set; else in a file
-// of the run's own, named in the current directory, which `part` keeps open for the join.
-// Prints the failure and returns false.
-bool place_rebuilt_part(bool repair, const SetView& view, const uint8_t* bytes,
+// of the run's own, made in the first of the scratch directories that lets it be made, which
+// `part` keeps open for the join. Prints the failure and returns false.
+bool place_rebuilt_part(const JoinSettings& settings, const SetView& view, const uint8_t* bytes,
                         PartRepair::RebuiltPart& part) {
-  if (repair) {
+  if (settings.repair) {
     return write_back(view, part.number, bytes);
   }
-  part.scratch_path =
+  const std::string name =
       "sewpart-" + part_file_name(view.name, static_cast<int16_t>(part.number)) + ".tmp";
-  return write_private_copy(part.scratch_path, bytes, view.size_of(part.number), part);
+  for (const std::string& directory : scratch_directories(settings.output_filename)) {
+    part.scratch_path = directory + name;
+    switch (write_private_copy(part.scratch_path, bytes, view.size_of(part.number), part)) {
+      case PrivateCopy::made:
+        return true;
+      case PrivateCopy::failed:
+        return false;
+      case PrivateCopy::not_created:
+        break;
+    }
+  }
+  print_open_for_output_failed(part.scratch_path);
+  return false;
 }
 
 }  // namespace
@@ -266,8 +294,7 @@ PartRepair::Outcome PartRepair::prepare(const JoinSettings& settings, const std:
   for (size_t index = 0; index < judgement.lost.size(); ++index) {
     rebuilt_.emplace_back();
     rebuilt_.back().number = judgement.lost[index];
-    if (!place_rebuilt_part(settings.repair, judgement.view, rebuild.part_bytes(index),
-                            rebuilt_.back())) {
+    if (!place_rebuilt_part(settings, judgement.view, rebuild.part_bytes(index), rebuilt_.back())) {
       return Outcome::failed;
     }
     rebuild.release(index);

@@ -153,6 +153,11 @@ bool identity_of_standard_output(FileIdentity& id);
 // descriptor 1 writes to (a pipe, a socket, a terminal, a file).
 bool names_standard_output(const std::string& path);
 
+// The host's directory for temporary files, ending with its separator: $TMPDIR or /tmp/ on a
+// POSIX host, the user's temporary directory on Windows; empty (the current directory) where
+// the host has none.
+std::string temporary_directory();
+
 // The path at which a file written under `path` is to be replaced: where a symbolic link at the
 // path points, when it points to a file, so that the link stays; else the path itself.
 std::string replacement_target(const std::string& path);

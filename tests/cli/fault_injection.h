@@ -32,9 +32,9 @@ std::string strace_program(std::string& why);
   } while (false)
 
 // The command that runs `command` under `strace` with faults injected into the system calls
-// that touch the file `traced` (an absolute path) and no other. Each fault is a value of
-// strace's -e inject= option, such as "read:error=EIO:when=2+" (the calls before the first ':'
-// are traced).
+// that touch the file `traced` (an absolute path, or a relative one as the program writes it) and
+// no other. Each fault is a value of strace's -e inject= option, such as "read:error=EIO:when=2+"
+// (the calls before the first ':' are traced).
 std::vector<std::string> with_faults_on_file(const std::string& strace, const std::string& traced,
                                              const std::vector<std::string>& faults,
                                              const std::vector<std::string>& command);

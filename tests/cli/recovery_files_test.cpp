@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli_harness.h"
+#include "fault_injection.h"
 
 namespace cli {
 namespace {
@@ -211,6 +212,61 @@ TEST_F(RecoveryFiles, JoinTellsWhatItRebuiltFromWhich) {
   EXPECT_EQ(files("set"), std::vector<std::string>({"REPORT.TXT", "REPORT.rec01", "REPORT.rec02",
                                                     "REPORT.sha256", "REPORT01.spt", "REPORT02.spt",
                                                     "REPORT03.spt", "REPORT04.spt"}));
+}
+
+// Where the join makes its own copies of the rebuilt parts: in the output file's directory, as
+// the rebuilt file; for standard output, in the current directory or else in the system's
+// temporary directory. The parts are joined from a directory where no copy may be created (its
+// openat there fails as on a read-only disk): the join succeeds all the same when the output
+// goes elsewhere, leaving no copy behind, and fails only when the output goes there too.
+struct ScratchPlace {
+  const char* name;
+  const char* output;  // the -filename given, from the set's directory; empty for none
+  int status;
+};
+
+TEST_F(RecoveryFiles, RebuiltPartsAreCopiedWhereTheOutputGoesNotIntoTheCurrentDirectory) {
+  std::string strace;
+  FIND_STRACE_OR_SKIP(strace);
+  const ScratchPlace places[] = {
+      {"an output in another directory", "../out/REPORT.TXT", 0},
+      {"standard output: the temporary directory", "/dev/stdout", 0},
+      {"the stored name, in the current directory", "", 1},
+  };
+  make_directory("out");
+  make_directory("tmp");
+  for (const ScratchPlace& place : places) {
+    const std::string set = std::string("set-") + std::to_string(&place - places);
+    cut_report(set, 1);
+    lose(set + "/REPORT03.spt", Loss::removed);
+    const std::vector<std::string> before = files(set);
+    RunOptions options = traced_run_options();
+    options.environment.push_back("TMPDIR=" + path("tmp"));
+    std::vector<std::string> command = {sewpart_program(), "REPORT01.spt"};
+    if (*place.output != '\0') {
+      command.insert(command.begin() + 1, {"-filename", place.output});
+    }
+
+    // The path as the join opens it in the current directory: strace matches it as written.
+    RunResult r = run_command(
+        with_faults_on_file(strace, "sewpart-REPORT03.spt.tmp", {"openat:error=EROFS"}, command),
+        path(set), options);
+
+    EXPECT_EQ(r.status, place.status) << place.name << ": " << r.err;
+    EXPECT_EQ(files(set), before) << place.name;
+    EXPECT_EQ(files("tmp"), std::vector<std::string>()) << place.name;
+    if (place.status != 0) {
+      EXPECT_EQ(r.err, console("Fatal error opening sewpart-REPORT03.spt.tmp for output.\n"))
+          << place.name;
+      continue;
+    }
+    const bool to_standard_output = std::string(place.output) == "/dev/stdout";
+    EXPECT_EQ(to_standard_output ? r.out : read_file("out/REPORT.TXT"), report_) << place.name;
+    EXPECT_EQ(files("out"), to_standard_output ? std::vector<std::string>()
+                                               : std::vector<std::string>({"REPORT.TXT"}))
+        << place.name;
+    unlink(path("out/REPORT.TXT").c_str());
+  }
 }
 
 TEST_F(RecoveryFiles, OneLossMoreThanTheRecoveryFilesIsRefusedWithTheCountNeeded) {

@@ -591,6 +591,15 @@ bool names_standard_output(const std::string& path) {
          path_id == output_id;
 }
 
+std::string temporary_directory() {
+  const char* set = std::getenv("TMPDIR");
+  std::string directory = set != nullptr && set[0] != '\0' ? set : "/tmp";
+  if (directory.back() != '/') {
+    directory += '/';
+  }
+  return directory;
+}
+
 std::string replacement_target(const std::string& path) {
   if (!is_symbolic_link(path)) {
     return path;

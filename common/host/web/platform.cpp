@@ -226,6 +226,11 @@ bool names_standard_output(const std::string&) {
   return false;
 }
 
+// The page's files are all in one place.
+std::string temporary_directory() {
+  return std::string();
+}
+
 // The page's files hold no links: a file is replaced where it stands.
 std::string replacement_target(const std::string& path) {
   return path;

@@ -336,6 +336,12 @@ bool names_standard_output(const std::string& path) {
          path_id == output_id;
 }
 
+std::string temporary_directory() {
+  char directory[MAX_PATH + 1];
+  const DWORD length = GetTempPathA(sizeof directory, directory);
+  return length > 0 && length <= MAX_PATH ? std::string(directory, length) : std::string();
+}
+
 std::string replacement_target(const std::string& path) {
   return path;
 }
