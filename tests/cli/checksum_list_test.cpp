@@ -639,10 +639,11 @@ TEST_F(ChecksumList, NoFileIsRebuiltOverItsOwnList) {
 
 // The joiner reads a list as long as that of the largest set could be: room for the comment
 // lines, a line for each of 32767 parts under the longest part names (15 bytes, every byte
-// escaped) and one for the longest stored name (300 bytes, every byte escaped). One byte more
-// is not a list the splitter writes.
-constexpr size_t kLongestList =
-    1024 + 32767 * (1 + 64 + 2 + 2 * 15 + 1) + (1 + 64 + 2 + 2 * 300 + 1);
+// escaped), one for each of 99 recovery files (12 bytes, every byte escaped) and one for the
+// longest stored name (300 bytes, every byte escaped). One byte more is not a list the splitter
+// writes.
+constexpr size_t kLongestList = 1024 + 32767 * (1 + 64 + 2 + 2 * 15 + 1) +
+                                99 * (1 + 64 + 2 + 2 * 12 + 1) + (1 + 64 + 2 + 2 * 300 + 1);
 
 TEST_F(ChecksumList, AListOfTheLongestLengthIsRead) {
   cut_letter_with_list();
