@@ -207,6 +207,11 @@ enum class ConsoleStream { output, error };
 // done again). False when the host refuses it, for example a closed pipe or a full disk.
 bool write_console(ConsoleStream stream, std::string_view text);
 
+// True when each console write is a call into the host's kernel, so that a long report is better
+// written a few KiB at a time; false where the host takes each piece of text as it is printed
+// (the browser page, which keeps each printed piece as a line of its own).
+bool console_writes_are_system_calls();
+
 // True when the path names a symbolic link (the link itself is looked at, not its target).
 bool is_symbolic_link(const std::string& path);
 

@@ -86,7 +86,7 @@ void print_progress(platform::ConsoleStream stream, const char* format, ...) {
 }
 
 void hold_standard_output(bool hold) {
-  standard_output_held = hold;
+  standard_output_held = hold && platform::console_writes_are_system_calls();
   if (!hold) {
     write_held_output();
   }

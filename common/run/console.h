@@ -33,7 +33,8 @@ void print_progress(platform::ConsoleStream stream, const char* format,
 // Holds what is printed on standard output and writes it a few KiB at a time (a report of the
 // 32767 parts of the largest set then takes a few writes, not one a line), until `hold` is
 // false again. Whatever is printed on standard error first writes what is held, so that the two
-// streams keep their order. Never while a question waits for an answer.
+// streams keep their order. Never while a question waits for an answer. Where console writes are
+// not system calls (the browser page), nothing is held.
 void hold_standard_output(bool hold);
 
 // Tells whether everything printed on standard output so far reached it (writing what is held

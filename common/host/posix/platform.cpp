@@ -673,6 +673,10 @@ bool names_follow_windows_rules() {
   return false;
 }
 
+bool console_writes_are_system_calls() {
+  return true;
+}
+
 bool names_are_utf8() {
   return true;
 }

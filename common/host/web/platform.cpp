@@ -284,6 +284,10 @@ bool names_follow_windows_rules() {
 }
 
 // The browser gives every file name as Unicode, which the page hands over as UTF-8.
+bool console_writes_are_system_calls() {
+  return false;
+}
+
 bool names_are_utf8() {
   return true;
 }

@@ -402,6 +402,10 @@ bool names_follow_windows_rules() {
   return true;
 }
 
+bool console_writes_are_system_calls() {
+  return true;
+}
+
 bool names_are_utf8() {
   return GetACP() == CP_UTF8;
 }
