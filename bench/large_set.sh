@@ -108,7 +108,8 @@ REPORT
 
 echo "$section"
 if [ "$results" != "-" ]; then
-  # The section replaces an earlier one of the same title, or ends the file.
+  # The section replaces an earlier one of the same title, or ends the file (a new one).
+  touch "$results"
   awk -v title="## The largest set: 32767 parts" '
     $0 == title { skip = 1; next }
     skip && /^## / { skip = 0 }
