@@ -558,9 +558,7 @@ RunOutcome run_information(JoinRun& run) {
   }
   print_out("\nTotal of %lld bytes contained in %d files.\n", static_cast<long long>(data_total),
             static_cast<int>(set.first_header.part_count));
-  if (!standard_output_was_written()) {
-    print_err(
-        "Fatal error while writing standard output; the report could not be shown in full.\n");
+  if (!report_reached_standard_output()) {
     return RunOutcome::refused;
   }
   return every_part_matches ? RunOutcome::done : RunOutcome::refused;

@@ -276,12 +276,17 @@ PartRepair::Outcome PartRepair::prepare(const JoinSettings& settings, const std:
   RepairJudgement judgement;
   judgement.view.directory = directory;
   judgement.view.name = set;
-  switch (judge_repair(files, list, facts, settings.information && !settings.repair, progress,
-                       judgement)) {
+  judgement.output_filename = settings.output_filename;
+  const bool information = settings.information && !settings.repair;
+  // A report of the set is held, as a report of a whole set is, and written at its end.
+  hold_standard_output(information);
+  const RepairVerdict verdict = judge_repair(files, list, facts, information, progress, judgement);
+  hold_standard_output(false);
+  switch (verdict) {
     case RepairVerdict::nothing_to_repair:
       return Outcome::join;
     case RepairVerdict::told:
-      return Outcome::done;
+      return report_reached_standard_output() ? Outcome::done : Outcome::failed;
     case RepairVerdict::too_many_lost:
       return Outcome::failed;
     case RepairVerdict::rebuild:

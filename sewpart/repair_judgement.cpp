@@ -4,6 +4,7 @@
 
 #include "format/checksum_list.h"
 #include "format/part_header.h"
+#include "repair_report.h"
 #include "run/console.h"
 
 namespace {
@@ -58,13 +59,15 @@ void print_part_state(platform::ConsoleStream progress, const SetView& view, int
   }
 }
 
-// The parts that fail their checks, told on `progress`, by number.
-std::vector<int> lost_parts(const SetView& view, const std::vector<PartFacts>& facts,
+// The parts that fail their checks, by number, each told on `progress` when `told`.
+std::vector<int> lost_parts(const SetView& view, const std::vector<PartFacts>& facts, bool told,
                             platform::ConsoleStream progress) {
   std::vector<int> lost;
   for (int number = 1; number <= view.set->part_count; ++number) {
     const PartState state = judge_part(view, facts[static_cast<size_t>(number - 1)], number);
-    print_part_state(progress, view, number, state);
+    if (told) {
+      print_part_state(progress, view, number, state);
+    }
     if (state != PartState::whole) {
       lost.push_back(number);
     }
@@ -135,15 +138,6 @@ void print_too_many_lost(int lost, int usable) {
       lost, usable, lost - usable);
 }
 
-// The paths of the first `count` usable recovery files, joined with ", ".
-std::string recovery_names(const std::vector<const RecoveryFile*>& usable, size_t count) {
-  std::string names;
-  for (size_t index = 0; index < count && index < usable.size(); ++index) {
-    names += (names.empty() ? "" : ", ") + usable[index]->path;
-  }
-  return names;
-}
-
 }  // namespace
 
 int most_parts(const std::vector<RecoveryFile>& files) {
@@ -184,29 +178,38 @@ RepairVerdict judge_repair(const std::vector<RecoveryFile>& files, const SetChec
   if (chosen == nullptr) {
     return RepairVerdict::nothing_to_repair;
   }
-  judgement.lost = lost_parts(view, facts, progress);
+  judgement.lost = lost_parts(view, facts, !information, progress);
   const int lost_count = static_cast<int>(judgement.lost.size());
   const int usable_count = static_cast<int>(judgement.usable.size());
   if (lost_count == 0) {
     return RepairVerdict::nothing_to_repair;
+  }
+  if (information) {
+    print_repair_report(progress, judgement, list, facts);
   }
   if (lost_count > usable_count) {
     print_too_many_lost(lost_count, usable_count);
     return RepairVerdict::too_many_lost;
   }
   if (information) {
-    print_progress(progress,
-                   "The set can be repaired: %d parts are missing or damaged, and %d recovery "
-                   "files are usable (sewpart -repair writes the parts back)\n",
-                   lost_count, usable_count);
+    print_repair_plan(progress, judgement);
     return RepairVerdict::told;
   }
   return RepairVerdict::rebuild;
 }
 
+std::string recovery_sources(const RepairJudgement& judgement) {
+  std::string names;
+  for (size_t index = 0; index < judgement.lost.size() && index < judgement.usable.size();
+       ++index) {
+    names += (names.empty() ? "" : ", ") + judgement.usable[index]->path;
+  }
+  return names;
+}
+
 void print_rebuilt_part(platform::ConsoleStream progress, bool repaired,
                         const RepairJudgement& judgement, int number) {
-  const std::string sources = recovery_names(judgement.usable, judgement.lost.size());
+  const std::string sources = recovery_sources(judgement);
   print_progress(progress, "%s %s from %s\n", repaired ? "Repaired" : "Rebuilt",
                  judgement.view.path_of(number).c_str(), sources.c_str());
 }

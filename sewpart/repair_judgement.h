@@ -46,7 +46,7 @@ struct SetView {
 enum class RepairVerdict {
   nothing_to_repair,  // no recovery file describes the set, or every part is whole
   rebuild,            // some parts are lost, and the usable recovery files are enough
-  told,               // an information run: whether the set can be repaired is told
+  told,               // an information run: the set, its lost parts and their repair are told
   too_many_lost,      // more parts lost than usable recovery files (the refusal is printed)
 };
 
@@ -54,6 +54,9 @@ enum class RepairVerdict {
 // recovery files of that set that can be used, in order, and the lost parts by number.
 struct RepairJudgement {
   SetView view;
+  // The output file's name as the information run's report shows it, filled in by the caller:
+  // the name given with -filename, or empty for the name the set stores.
+  std::string output_filename;
   std::vector<const RecoveryFile*> usable;
   std::vector<int> lost;
 };
@@ -62,15 +65,19 @@ struct RepairJudgement {
 int most_parts(const std::vector<RecoveryFile>& files);
 
 // Judges the set from the intact recovery files `files`, the checksum list, and the facts of
-// parts 1 to most_parts(files). Prints on `progress` each recovery file that is of another set,
-// each lost part, and, for an information run, whether the set can be repaired; prints the
-// refusal of too many lost parts.
+// parts 1 to most_parts(files). Prints on `progress` each recovery file that is of another set
+// and each lost part; an information run prints instead, when a part is lost, the report of the
+// set with each lost part's line saying what is wrong, and which recovery files rebuild the
+// lost parts. Prints the refusal of too many lost parts.
 RepairVerdict judge_repair(const std::vector<RecoveryFile>& files, const SetChecksums& list,
                            const std::vector<PartFacts>& facts, bool information,
                            platform::ConsoleStream progress, RepairJudgement& judgement);
 
 // What part `number` is in the set that `view` describes.
 PartState judge_part(const SetView& view, const PartFacts& facts, int number);
+
+// The usable recovery files that a rebuild of the lost parts reads, joined with ", ".
+std::string recovery_sources(const RepairJudgement& judgement);
 
 // Tells on `progress` that part `number` was rebuilt (or, with -repair, repaired) from the
 // recovery files the rebuild read.

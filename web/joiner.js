@@ -177,7 +177,7 @@ const PartsetJoiner = (() => {
     }
     const repair = await withCheckProgress(generation, "Checking every part and the recovery files…",
       "The check of the parts and the recovery files was cancelled: drop or pick the files again to check them.",
-      (progress, signal) => PartsetRepairer.repair(set, recoveryFiles, progress, signal));
+      (progress, signal) => PartsetRepairer.repair(set, recoveryFiles, $("join-filename").value, progress, signal));
     if (repair === null || repair.verdict === "nothingToRepair" || repair.verdict === "rebuilt") {
       return repair;
     }
@@ -223,10 +223,12 @@ const PartsetJoiner = (() => {
   // Shows the joiner's report (-info) and the rebuild's refusal, each once, in the details.
   // When the page checks a checksum list itself, the report's line that says no list was
   // found (the report runs without the list, since the parts' data never pass through the
-  // module) is left out: the checks below tell what was checked.
+  // module) is left out: the checks below tell what was checked. The report of a set that the
+  // recovery files repair is the repair's own, which read the list: it is shown whole.
   function showReport(info, plan) {
     const refusal = plan && plan.outcome !== "done" ? plan.printed.filter((line) => line.stream === "error") : [];
-    const lists = PartsetSets.checksumLists(state.set, isChecksumList).map((input) => input.name);
+    const lists = state.repair.infoEnds ? []
+      : PartsetSets.checksumLists(state.set, isChecksumList).map((input) => input.name);
     const printed = info.printed.filter((line) => line.stream !== "output" ||
       !lists.some((name) => line.text.includes(name)));
     PartsetView.showPrinted($("join-report"), [...printed, ...refusal], info.outcome !== "done" || refusal.length > 0);

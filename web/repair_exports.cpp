@@ -210,9 +210,11 @@ WEB_EXPORT(web_repair_part_count) int32_t web_repair_part_count() {
 }
 
 // Judges the set as the joiner does, printing what it finds in its words (`information` 1: as
-// sewpart -info does). Gives the verdict's name (RepairVerdict), or "listRefused" when the
+// sewpart -info does, with `output_name` the name typed for the output file, empty for the
+// name the set stores). Gives the verdict's name (RepairVerdict), or "listRefused" when the
 // checksum list cannot be used (the joiner's refusal is printed).
-WEB_EXPORT(web_repair_judge) const char* web_repair_judge(int32_t information) {
+WEB_EXPORT(web_repair_judge)
+const char* web_repair_judge(int32_t information, const char* output_name, int32_t length) {
   RepairSession& repair = session();
   repair.list = SetChecksums();
   if (!load_set_checksums("", repair.set, repair.list)) {
@@ -221,6 +223,7 @@ WEB_EXPORT(web_repair_judge) const char* web_repair_judge(int32_t information) {
   repair.facts.resize(static_cast<size_t>(most_parts(repair.files)));
   repair.judgement = RepairJudgement();
   repair.judgement.view.name = repair.set;
+  repair.judgement.output_filename = std::string(bytes_of(output_name, length));
   return verdict_name(judge_repair(repair.files, repair.list, repair.facts, information != 0,
                                    kProgress, repair.judgement));
 }

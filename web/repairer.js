@@ -115,14 +115,16 @@ const PartsetRepairer = (() => {
   }
 
   // Judges `set` against its recovery files `recoveryFiles` (and the checksum list beside part
-  // 01) and rebuilds its lost parts when it can. `progress(bytesDone, bytesTotal)` follows the reading;
-  // `signal` stops it (a Cancelled is thrown). Gives { verdict, findings, damaged, infoPrinted,
+  // 01) and rebuilds its lost parts when it can; `outputName` is the name typed for the rebuilt
+  // file ("": the name the set stores), which sewpart -info's report shows.
+  // `progress(bytesDone, bytesTotal)` follows the reading; `signal` stops it (a Cancelled is
+  // thrown). Gives { verdict, findings, damaged, infoPrinted,
   // infoEnds, joinPrinted, rebuilt }: the verdict ("nothingToRepair", "rebuilt", "tooManyLost",
   // "listRefused" or "failed"), the module's findings (lost parts, recovery files used and of
   // another set), the names of the damaged recovery files, what sewpart -info prints of the
   // repair (and whether it stops there), what the join prints of it before joining, and the
   // rebuilt parts.
-  async function repair(set, recoveryFiles, progress, signal) {
+  async function repair(set, recoveryFiles, outputName, progress, signal) {
     const parts = [...set.folderFiles.values()].flat().filter((input) => !recoveryFiles.includes(input));
     const session = await PartsetModule.repairSession(parts);
     session.calls.call("web_repair_begin", set.first.name);
@@ -136,7 +138,7 @@ const PartsetRepairer = (() => {
     await takeParts(session, set, partCount, progress, signal);
     const preface = session.printedSince(0);
     let mark = session.mark();
-    const verdict = partCount === 0 ? "nothingToRepair" : session.text(session.calls.call("web_repair_judge", 1));
+    const verdict = partCount === 0 ? "nothingToRepair" : session.text(session.calls.call("web_repair_judge", 1, outputName));
     const infoPrinted = [...preface, ...session.printedSince(mark)];
     const findings = partCount === 0 ? { lost: [], usable: [], otherSet: [] } : session.json(session.calls.call("web_repair_findings"));
     const result = { verdict, findings, damaged, infoPrinted, infoEnds: false, joinPrinted: infoPrinted, rebuilt: [] };
@@ -144,7 +146,7 @@ const PartsetRepairer = (() => {
       return result;
     }
     mark = session.mark();
-    session.calls.call("web_repair_judge", 0);
+    session.calls.call("web_repair_judge", 0, outputName);
     const inputs = new Map([...parts, ...recoveryFiles].map((input) => [input.name, input]));
     const rebuilt = await rebuildLostParts(session, findings, inputs, progress, signal);
     const joinPrinted = [...preface, ...session.printedSince(mark)];

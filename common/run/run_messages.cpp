@@ -46,3 +46,11 @@ void print_out_of_memory() {
                           "Fatal error, the program ran out of memory; free some memory (or raise "
                           "the limit on it) and run again.\n");
 }
+
+bool report_reached_standard_output() {
+  if (standard_output_was_written()) {
+    return true;
+  }
+  print_err("Fatal error while writing standard output; the report could not be shown in full.\n");
+  return false;
+}

@@ -16,5 +16,9 @@ void print_write_failed(const std::string& path);
 // "Fatal error while reading <path>": the file could not be read (not an early end of file).
 void print_read_failed(const std::string& path);
 
+// True when a report printed on standard output reached it in full; else prints "Fatal error
+// while writing standard output; the report could not be shown in full."
+bool report_reached_standard_output();
+
 // "Fatal error, the program ran out of memory; ...": an allocation failed (std::bad_alloc).
 void print_out_of_memory();

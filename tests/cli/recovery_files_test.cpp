@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli_harness.h"
@@ -275,20 +276,17 @@ TEST_F(RecoveryFiles, OneLossMoreThanTheRecoveryFilesIsRefusedWithTheCountNeeded
   lose("set/REPORT03.spt", Loss::cut_short);
   lose("set/REPORT.rec02", Loss::byte_changed);
 
-  for (const bool information : {false, true}) {
-    RunResult r = join_in(
-        "set", information ? std::vector<std::string>{"-info"} : std::vector<std::string>{});
+  RunResult r = join_in("set");
 
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, console("Recovery file REPORT.rec02 is damaged (its checksum does not "
-                             "match); it is not used\n"
-                             "Part REPORT01.spt is missing\n"
-                             "Part REPORT03.spt is not 1024 bytes long\n"));
-    EXPECT_EQ(r.err, console("Fatal error, 2 parts of the set are missing or damaged and 1 "
-                             "recovery files are usable; 1 more recovery files of the set, or "
-                             "copies of the bad parts, are needed to rebuild it.\n"));
-    EXPECT_FALSE(exists("set/REPORT.TXT"));
-  }
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, console("Recovery file REPORT.rec02 is damaged (its checksum does not "
+                           "match); it is not used\n"
+                           "Part REPORT01.spt is missing\n"
+                           "Part REPORT03.spt is not 1024 bytes long\n"));
+  EXPECT_EQ(r.err, console("Fatal error, 2 parts of the set are missing or damaged and 1 "
+                           "recovery files are usable; 1 more recovery files of the set, or "
+                           "copies of the bad parts, are needed to rebuild it.\n"));
+  EXPECT_FALSE(exists("set/REPORT.TXT"));
 }
 
 TEST_F(RecoveryFiles, DamagedOrForeignRecoveryFileIsNeverUsed) {
@@ -400,19 +398,116 @@ TEST_F(RecoveryFiles, ARecoveryFileTheListDoesNotNameIsNeverUsed) {
   EXPECT_TRUE(read_file("set/REPORT.TXT") == report);
 }
 
-TEST_F(RecoveryFiles, InformationTellsTheBadPartsAndThatTheSetCanBeRepaired) {
-  cut_report("set", 2);
-  lose("set/REPORT05.spt", Loss::removed);
-  const std::vector<std::string> before = files("set");
+// The report's lines on the five parts, from the end of each part's line.
+std::string part_lines(const std::vector<std::string>& ends) {
+  const char* const starts[] = {"REPORT01.spt...1003", "REPORT02.spt...1007", "REPORT03.spt...1007",
+                                "REPORT04.spt...1007", "REPORT05.spt...676"};
+  std::string lines;
+  for (size_t index = 0; index < ends.size(); ++index) {
+    lines += "    " + std::string(starts[index]) + " bytes, " + ends[index] + "\n";
+  }
+  return lines;
+}
 
-  RunResult r = join_in("set", {"-info"});
+// A report on a set with recovery files is the usual report, the set left as it was. When parts
+// are lost, each lost part's line says what is wrong with it, and the report ends with the
+// recovery files that rebuild them, or with the refusal that says how many more are needed.
+TEST_F(RecoveryFiles, InformationReportsEachBadPartAndWhetherTheSetCanBeRepaired) {
+  struct Case {
+    const char* name;
+    int recovery_count;
+    std::vector<std::pair<const char*, Loss>> losses;
+    std::vector<std::string> options;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const std::string head = "\n\nInformation :\n\n    Output filename is REPORT.TXT\n";
+  const std::string list_line = "    Checksum list is REPORT.sha256\n";
+  const std::string total = info_total(kReportSize, kParts);
+  const std::string whole = "checksum matches";
+  const Case cases[] = {
+      {"nothing lost",
+       2,
+       {},
+       {},
+       0,
+       head + list_line + part_lines({whole, whole, whole, whole, whole}) +
+           "    Rebuilt file REPORT.TXT, checksum matches\n" + total,
+       ""},
+      {"a missing part",
+       2,
+       {{"REPORT05.spt", Loss::removed}},
+       {},
+       0,
+       head + list_line + part_lines({whole, whole, whole, whole, "missing"}) + total +
+           "Part REPORT05.spt can be rebuilt from REPORT.rec01\n"
+           "The set can be repaired: 1 parts are missing or damaged, and 2 recovery files are "
+           "usable (sewpart -repair writes the parts back)\n",
+       ""},
+      {"a damaged part",
+       1,
+       {{"REPORT03.spt", Loss::byte_changed}},
+       {},
+       0,
+       head + list_line +
+           part_lines({whole, whole, "damaged: its checksum does not match", whole, whole}) +
+           total +
+           "Part REPORT03.spt can be rebuilt from REPORT.rec01\n"
+           "The set can be repaired: 1 parts are missing or damaged, and 1 recovery files are "
+           "usable (sewpart -repair writes the parts back)\n",
+       ""},
+      {"part 01 damaged and part 04 cut short, the list lost, another output name",
+       2,
+       {{"REPORT01.spt", Loss::byte_changed},
+        {"REPORT04.spt", Loss::cut_short},
+        {"REPORT.sha256", Loss::removed}},
+       {"-filename", "OTHER.TXT"},
+       0,
+       "\n\nInformation :\n\n    Output filename is OTHER.TXT\n"
+       "    No checksum list REPORT.sha256: the parts are checked against the recovery files\n" +
+           part_lines({"damaged: its checksum does not match", whole, whole,
+                       "damaged: the file is 1023 bytes long, not 1024", whole}) +
+           total +
+           "Part REPORT01.spt can be rebuilt from REPORT.rec01, REPORT.rec02\n"
+           "Part REPORT04.spt can be rebuilt from REPORT.rec01, REPORT.rec02\n"
+           "The set can be repaired: 2 parts are missing or damaged, and 2 recovery files are "
+           "usable (sewpart -repair writes the parts back)\n",
+       ""},
+      {"one loss too many",
+       2,
+       {{"REPORT01.spt", Loss::removed},
+        {"REPORT03.spt", Loss::cut_short},
+        {"REPORT.rec02", Loss::byte_changed}},
+       {},
+       1,
+       "Recovery file REPORT.rec02 is damaged (its checksum does not match); it is not used\n" +
+           head + list_line +
+           part_lines(
+               {"missing", whole, "damaged: the file is 1023 bytes long, not 1024", whole, whole}) +
+           total,
+       "Fatal error, 2 parts of the set are missing or damaged and 1 recovery files are usable; "
+       "1 more recovery files of the set, or copies of the bad parts, are needed to rebuild "
+       "it.\n"},
+  };
+  int case_number = 0;
+  for (const Case& c : cases) {
+    const std::string set = "set" + std::to_string(++case_number);
+    cut_report(set, c.recovery_count);
+    for (const auto& [name, loss] : c.losses) {
+      lose(set + "/" + name, loss);
+    }
+    const std::vector<std::string> before = files(set);
+    std::vector<std::string> options = c.options;
+    options.push_back("-info");
 
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, console("Part REPORT05.spt is missing\n"
-                           "The set can be repaired: 1 parts are missing or damaged, and 2 "
-                           "recovery files are usable (sewpart -repair writes the parts back)\n"));
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(files("set"), before);
+    RunResult r = join_in(set, options);
+
+    EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
+    EXPECT_EQ(r.out, console(c.out)) << c.name;
+    EXPECT_EQ(r.err, console(c.err)) << c.name;
+    EXPECT_EQ(files(set), before) << c.name;
+  }
 }
 
 TEST_F(RecoveryFiles, RepairWritesTheRebuiltPartsBackIntoTheSet) {
