@@ -23,7 +23,10 @@ constexpr int64_t kReadSize = static_cast<int64_t>(BackgroundHasher::kBufferSize
 // or the library failed.
 bool hash_whole_file(platform::File& file, Digest& digest) {
   Sha256 sha;
-  bool read = file.seek(0);
+  if (!file.seek(0)) {
+    return false;
+  }
+  bool read = true;
   {
     BackgroundHasher hasher;
     while (read) {

@@ -56,7 +56,11 @@ FileReading read_whole(RecoveryFile& file) {
   if (!opened.is_open()) {
     return FileReading::open_failed;
   }
-  if (opened.size() != file.layout.file_length) {
+  const int64_t size = opened.size();
+  if (size < 0) {
+    return FileReading::read_failed;
+  }
+  if (size != file.layout.file_length) {
     return FileReading::damaged;
   }
   opened.advise_sequential_read();
