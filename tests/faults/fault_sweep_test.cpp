@@ -462,6 +462,17 @@ bool directory_flush_failed(const std::string& call, const std::string& injected
          (call == "fsync" && injected.find("/run>)") != std::string::npos);
 }
 
+// With recovery files, a part that a fault keeps from being opened or read is lost like a
+// missing one: a report that says so, and that the set can still be repaired, ends with status
+// 0 (the join rebuilds the part then), and leaves the files as they were.
+bool reports_an_unread_part_as_repairable(const SweepRun& run, const SweepRun& reference) {
+  const std::string& out = run.result.out;
+  const auto has = [&out](const char* text) { return out.find(text) != std::string::npos; };
+  const char repairable[] = "The set can be repaired";
+  return reference.result.out.find(repairable) != std::string::npos && has(repairable) &&
+         (has(", cannot be read\n") || has(", cannot be opened\n")) && run.files == reference.files;
+}
+
 // What is wrong with a run; empty when it keeps every rule.
 std::string broken_rule(Product product, const std::string& call, const std::string& error,
                         const std::string& injected, const SweepRun& run, const SweepRun& reference,
@@ -493,7 +504,9 @@ std::string broken_rule(Product product, const std::string& call, const std::str
     return "";
   }
   if (product == Product::report && r.status == 0) {
-    return "status 0 with an incomplete report";
+    return reports_an_unread_part_as_repairable(run, reference)
+               ? ""
+               : "status 0 with an incomplete report";
   }
   if (r.status != 1 || !has_fatal_line(r.err)) {
     return "a failed run must print a \"Fatal error\" line and end with status 1; status " +
@@ -635,7 +648,16 @@ INSTANTIATE_TEST_SUITE_P(
                  Product::split,
                  false},
         Scenario{
-            "RecoveryJoin", false, {"SOURCE01.spt"}, "", Product::join, false, true, false, true}),
+            "RecoveryJoin", false, {"SOURCE01.spt"}, "", Product::join, false, true, false, true},
+        Scenario{"RecoveryInfo",
+                 false,
+                 {"-info", "SOURCE01.spt"},
+                 "",
+                 Product::report,
+                 false,
+                 true,
+                 false,
+                 true}),
     CaseName());
 
 }  // namespace
