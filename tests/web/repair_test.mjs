@@ -122,6 +122,20 @@ for (const browserName of BROWSERS) {
       });
     }
 
+    it("reports a set it repairs under the name typed, as sewpart -info -filename does", async () => {
+      const page = session.page;
+      const { files } = damagedSet(1, ["LETTER02.spt"], []);
+      assert.match((await dropAndExamine(page, files)).kind, /\bgood\b/);
+      await page.type("#join-filename", "OTHER.DOC");
+      const verdict = await freshResult(page, "#join-verdict",
+        () => page.$eval("#join-filename", (e) => e.dispatchEvent(new Event("change"))));
+      assert.match(verdict.kind, /\bgood\b/);
+      const cli = run(folderWith(files), "sewpart", ["-info", "-filename", "OTHER.DOC", "LETTER01.spt"]);
+      assert.equal(cli.status, 0, cli.stderr);
+      assert.match(cli.stdout, /Output filename is OTHER\.DOC\n/);
+      assert.equal(await page.$eval("#join-report", (e) => e.textContent), cli.stdout);
+    });
+
     it("takes recovery files among the dropped files without calling them no part files", async () => {
       const page = session.page;
       const { files } = damagedSet(2, [], []);
