@@ -31,12 +31,19 @@ async function duringTheCheck(page, during) {
 function privateFiles(page) {
   return page.evaluate(async () => {
     const names = [];
+    // The page may remove a folder while it is walked here: then it holds nothing.
     const walk = async (folder, prefix) => {
-      for await (const [name, handle] of folder.entries()) {
-        if (handle.kind === "directory") {
-          await walk(handle, `${prefix}${name}/`);
-        } else {
-          names.push(`${prefix}${name}`);
+      try {
+        for await (const [name, handle] of folder.entries()) {
+          if (handle.kind === "directory") {
+            await walk(handle, `${prefix}${name}/`);
+          } else {
+            names.push(`${prefix}${name}`);
+          }
+        }
+      } catch (error) {
+        if (error.name !== "NotFoundError") {
+          throw error;
         }
       }
     };
