@@ -14,6 +14,7 @@
 #include "format/stored_name.h"
 #include "hashing_copy.h"
 #include "host/platform.h"
+#include "interactive_repair.h"
 #include "part_repair.h"
 #include "rebuilt_file.h"
 #include "run/console.h"
@@ -91,6 +92,8 @@ struct JoinRun {
   std::unique_ptr<HashingCopy> hashing;
   PartVerdicts verdicts;  // the parts hashed, judged by the list
   PartRepair repair;      // the parts rebuilt from the set's recovery files
+  // An interactive join's recovery files, and the parts it lost and goes on without.
+  InteractiveRepair interactive_repair;
 };
 
 // Reads the start of a part file and takes its header from it. False when the file cannot be
@@ -214,25 +217,21 @@ bool part_has_the_size_of_its_set(const PartSet& set, int16_t number, const Open
   return false;
 }
 
-// Checks the header of part `number` (2 and on). Prints the refusal and returns false when the
-// part does not belong at this place in the set.
-bool part_belongs_here(const std::string& header, const PartSet& set, int16_t number,
-                       OpenPart& part) {
-  switch (
-      check_continuation_header(header, set.first_header.name_field, number, part.header_length)) {
+// Prints why the header of a part does not place it at this place in the set.
+void print_header_refusal(ContinuationHeaderCheck check, const OpenPart& part) {
+  switch (check) {
     case ContinuationHeaderCheck::ok:
-      return true;
+      return;
     case ContinuationHeaderCheck::bad_header:
       print_err("Fatal error, bad header in file %s\n", part.shown_name.c_str());
-      return false;
+      return;
     case ContinuationHeaderCheck::name_mismatch:
       print_err("Fatal error, split file %s does not match.\n", part.shown_name.c_str());
-      return false;
+      return;
     case ContinuationHeaderCheck::incorrect_part:
       print_err("Fatal error, incorrect part.\n");
-      return false;
+      return;
   }
-  return false;
 }
 
 // True when the part is not the file that stands at the output path, if any. Prints the
@@ -288,38 +287,90 @@ bool look_for_checksum_list(JoinRun& run) {
          (!run.checksums.found || list_is_of_this_set(run.checksums, set_for_list(run)));
 }
 
-// Opens part `number` (2 and on) and checks its header: finds its path in the part directory,
-// asking for the directory first when the run is interactive, and refuses a part that is the
-// output file. Prints the refusal and returns false when the part cannot be used.
-bool open_part(JoinRun& run, int16_t number, OpenPart& part) {
+// Finds the path of part `number` (2 and on) in the part directory, asking for the directory
+// first when the run is interactive, and looks there for the set's checksum list and, in an
+// interactive join, its recovery files. Prints the refusal and returns false.
+bool find_part(JoinRun& run, int16_t number, OpenPart& part) {
   if (!locate_part(run.set.name, number, run.settings.interactive, run.progress, run.part_directory,
                    part.shown_name) ||
       !look_for_checksum_list(run)) {
     return false;
   }
-  note_part_directory(run, number);
-  part.file = run.repair.open_part(number, part.shown_name);
-  if (!part.file.is_open()) {
-    print_open_for_input_failed(part.shown_name);
+  if (run.settings.interactive && !run.settings.information &&
+      !run.interactive_repair.look_in(run.part_directory, run.set.name, run.progress)) {
     return false;
   }
+  note_part_directory(run, number);
+  return true;
+}
+
+// What opening a part found came to: the part opened with its own header, or why it cannot be
+// used; refused when the run cannot go on (told).
+struct PartOpening {
+  bool refused = false;
+  PartState state = PartState::whole;
+  ContinuationHeaderCheck header = ContinuationHeaderCheck::ok;
+};
+
+// Opens part `number` (2 and on) at the path found and checks its header, printing nothing but
+// the refusal of a part that is the output file.
+PartOpening open_found_part(JoinRun& run, int16_t number, OpenPart& part) {
+  PartOpening opening;
+  part.file = run.repair.open_part(number, part.shown_name);
+  if (!part.file.is_open()) {
+    opening.state =
+        platform::nothing_at_path(part.shown_name) ? PartState::missing : PartState::unopenable;
+    return opening;
+  }
   if (!part_is_not_the_output(run, part)) {
-    return false;
+    opening.refused = true;
+    return opening;
   }
   std::string header;
   if (!read_header_bytes(part.file, header)) {
-    print_read_failed(part.shown_name);
-    return false;
+    opening.state = PartState::unreadable;
+    return opening;
   }
-  if (!part_belongs_here(header, run.set, number, part)) {
-    return false;
+  opening.header = check_continuation_header(header, run.set.first_header.name_field, number,
+                                             part.header_length);
+  if (opening.header != ContinuationHeaderCheck::ok) {
+    opening.state = PartState::bad_header;
+    return opening;
   }
   part.size = part.file.size();
   if (part.size < 0) {
-    print_open_for_input_failed(part.shown_name);
+    opening.state = PartState::unopenable;
+  }
+  return opening;
+}
+
+// Prints why a part could not be opened as a part of the set.
+void print_opening_refusal(const OpenPart& part, const PartOpening& opening) {
+  switch (opening.state) {
+    case PartState::unreadable:
+      print_read_failed(part.shown_name);
+      return;
+    case PartState::bad_header:
+      print_header_refusal(opening.header, part);
+      return;
+    default:
+      print_open_for_input_failed(part.shown_name);
+      return;
+  }
+}
+
+// Opens part `number` (2 and on) and checks its header: finds its path in the part directory,
+// asking for the directory first when the run is interactive, and refuses a part that is the
+// output file. Prints the refusal and returns false when the part cannot be used.
+bool open_part(JoinRun& run, int16_t number, OpenPart& part) {
+  if (!find_part(run, number, part)) {
     return false;
   }
-  return true;
+  const PartOpening opening = open_found_part(run, number, part);
+  if (!opening.refused && opening.state != PartState::whole) {
+    print_opening_refusal(part, opening);
+  }
+  return !opening.refused && opening.state == PartState::whole;
 }
 
 // What the run keeps of a part it has checked and closes until its copy.
@@ -447,8 +498,12 @@ PartAt parts_read(const JoinRun& run) {
 // Starts hashing the parts as they are read: each part's digest is judged by the list as soon
 // as it is finished (or kept until a list is found beside a later part).
 void start_hashing(JoinRun& run) {
-  run.hashing.reset(
-      new HashingCopy([&run](const Digest& digest) { run.verdicts.add(run.checksums, digest); }));
+  run.hashing.reset(new HashingCopy([&run](const Digest& digest) {
+    run.verdicts.add(run.checksums, digest);
+    if (run.settings.interactive) {
+      run.interactive_repair.take_digest(digest);
+    }
+  }));
 }
 
 // The digest of the parts' data end to end, once the hashing is done. Prints
@@ -618,15 +673,8 @@ bool append_part(JoinRun& run, OpenPart& part) {
 // With a list, judges every part and the rebuilt file by the digests of the bytes written,
 // before the rebuilt file takes the output name, and says that they were checked. Prints every
 // refusal and returns false.
-bool written_data_match_list(JoinRun& run) {
-  if (!run.hashing) {
-    return true;
-  }
-  WrittenDigests written;
-  if (!finish_hashing(run, written)) {
-    return false;
-  }
-  if (!run.checksums.found) {
+bool written_data_match_list(JoinRun& run, const WrittenDigests& written) {
+  if (!run.hashing || !run.checksums.found) {
     return true;
   }
   if (!written_set_matches(run.checksums, set_for_list(run), parts_read(run), run.verdicts,
@@ -788,25 +836,163 @@ bool start_output(JoinRun& run) {
   return true;
 }
 
+// The set as an interactive join's repair needs it.
+JoinedSet joined_set(const JoinRun& run) {
+  JoinedSet set;
+  set.name_field = run.set.first_header.name_field;
+  set.part_count = run.set.first_header.part_count;
+  set.first_part_size = run.set.first_part_size;
+  set.name = run.set.name;
+  set.shown_output_filename = run.set.shown_output_filename;
+  set.shown_path = [&run](int number) { return shown_part_path(run, number); };
+  return set;
+}
+
+// True when the set has recovery files as far as the join knows: found beside a part, or
+// named in the checksum list.
+bool recovery_files_known(const JoinRun& run) {
+  return run.interactive_repair.files_found() ||
+         (run.checksums.found &&
+          find_listed(run.checksums.entries, recovery_file_name(run.set.name, 1)) != nullptr);
+}
+
+// True when an interactive join may go on without a lost part, to rebuild it at the end: it
+// writes a file (rebuilt under a temporary name, with room for the part), and the set may have
+// recovery files (none found yet, but no list found either that names none).
+bool lost_part_may_be_rebuilt(const JoinRun& run) {
+  return run.output.rebuilt_under_a_temporary_name() &&
+         (recovery_files_known(run) || !run.checksums.found);
+}
+
+// Prints why an asked part that was lost ends the join.
+void print_lost_part_refusal(const JoinRun& run, int16_t number, const OpenPart& part,
+                             const PartOpening& opening) {
+  if (!run.output.rebuilt_under_a_temporary_name() && recovery_files_known(run)) {
+    print_err(
+        "Fatal error, part %s %s, and the join writes to standard output or a device, where a "
+        "part rebuilt from the recovery files cannot be put in its place; join to a file (name "
+        "one with -filename) to rebuild it.\n",
+        part.shown_name.c_str(), part_loss_phrase(opening.state));
+  } else if (opening.state == PartState::wrong_size) {
+    part_has_the_size_of_its_set(run.set, number, part);
+  } else {
+    print_opening_refusal(part, opening);
+  }
+}
+
+// In an interactive join, goes on without a lost part when it may be rebuilt at the end: its
+// place in the output file is left empty (the last part's place is the file's end). Prints the
+// refusal and returns false otherwise.
+bool leave_place_of_lost_part(JoinRun& run, int16_t number, OpenPart& part,
+                              const PartOpening& opening) {
+  if (!lost_part_may_be_rebuilt(run)) {
+    print_lost_part_refusal(run, number, part, opening);
+    return false;
+  }
+  part.file.close();
+  run.interactive_repair.part_lost(number, opening.state, part.shown_name, run.progress);
+  if (number == run.set.first_header.part_count) {
+    return true;
+  }
+  run.bytes_written += data_length_of_part(joined_set(run), number);
+  if (!run.output.data().seek(run.bytes_written)) {
+    print_write_failed(run.set.shown_output_filename);
+    return false;
+  }
+  return true;
+}
+
+// Asks for part `number` (2 and on) in an interactive run, opens it and checks it: the user
+// changes disks between parts. A lost part is left out when it may be rebuilt at the end.
+// Prints the failure and returns false.
+bool open_asked_part(JoinRun& run, int16_t number, OpenPart& part, bool& lost) {
+  lost = false;
+  if (!find_part(run, number, part)) {
+    return false;
+  }
+  PartOpening opening = open_found_part(run, number, part);
+  if (opening.refused) {
+    return false;
+  }
+  if (opening.state == PartState::whole) {
+    print_progress(run.progress, "Reading data from %s.....%lld bytes\n", part.shown_name.c_str(),
+                   static_cast<long long>(part.data_size()));
+    const PartSizeCheck size = check_part_size(run.set.first_header.part_count,
+                                               run.set.first_part_size, number, part.size);
+    if (size != PartSizeCheck::ok && size != PartSizeCheck::not_a_part_size) {
+      opening.state = PartState::wrong_size;
+    }
+  }
+  if (opening.state != PartState::whole) {
+    lost = true;
+    return leave_place_of_lost_part(run, number, part, opening);
+  }
+  return run.output.rebuilt_under_a_temporary_name() ||
+         asked_part_matches_checksum(run, number, part);
+}
+
 // Appends part `number` to the output file. In an interactive run the part is asked for,
 // opened and checked only now, since the user changes disks between parts; a part checked
 // before is opened again as the file that was checked. Prints the failure and returns false.
 bool join_part(JoinRun& run, int16_t number) {
-  const bool asked_for_now = run.settings.interactive && number >= 2;
   OpenPart part;
-  if (asked_for_now ? !open_part(run, number, part) : !reopen_checked_part(run, number, part)) {
-    return false;
+  if (run.settings.interactive && number >= 2) {
+    bool lost = false;
+    if (!open_asked_part(run, number, part, lost)) {
+      return false;
+    }
+    if (lost) {
+      return true;
+    }
+  } else {
+    if (!reopen_checked_part(run, number, part)) {
+      return false;
+    }
+    print_progress(run.progress, "Reading data from %s.....%lld bytes\n", part.shown_name.c_str(),
+                   static_cast<long long>(part.data_size()));
   }
-  print_progress(run.progress, "Reading data from %s.....%lld bytes\n", part.shown_name.c_str(),
-                 static_cast<long long>(part.data_size()));
-  if (asked_for_now && !part_has_the_size_of_its_set(run.set, number, part)) {
-    return false;
-  }
-  if (asked_for_now && !run.output.rebuilt_under_a_temporary_name() &&
-      !asked_part_matches_checksum(run, number, part)) {
-    return false;
+  if (run.settings.interactive) {
+    run.interactive_repair.part_copied(number, part.size);
   }
   return append_part(run, part);
+}
+
+// In an interactive join to a file, the lost parts, and those whose digest fails against the
+// recovery files, are rebuilt now into their places. Prints the refusal and returns false.
+bool repaired_file_matches_list(JoinRun& run, const Digest& rebuilt) {
+  if (!run.checksums.found) {
+    return true;
+  }
+  if (!rebuilt_file_matches(run.checksums, set_for_list(run), rebuilt)) {
+    return false;
+  }
+  print_progress(run.progress,
+                 "Checked against the checksum list %s: every part and the rebuilt file match.\n",
+                 run.checksums.path.c_str());
+  return true;
+}
+
+// The end of the copy: an interactive join to a file rebuilds its lost parts; then, with a
+// list, every part and the rebuilt file are judged by it. Prints every refusal and returns
+// false.
+bool rebuilt_file_checks_out(JoinRun& run) {
+  WrittenDigests written;
+  if (run.hashing && !finish_hashing(run, written)) {
+    return false;
+  }
+  if (run.settings.interactive && run.output.rebuilt_under_a_temporary_name()) {
+    switch (run.interactive_repair.finish(joined_set(run), run.checksums, run.output, run.progress,
+                                          written.rebuilt, run.bytes_written)) {
+      case InteractiveRepair::Outcome::not_needed:
+      case InteractiveRepair::Outcome::whole:
+        break;
+      case InteractiveRepair::Outcome::refused:
+        return false;
+      case InteractiveRepair::Outcome::repaired:
+        return repaired_file_matches_list(run, written.rebuilt);
+    }
+  }
+  return written_data_match_list(run, written);
 }
 
 // Why the rebuilt file did not take the output name as it should.
@@ -835,12 +1021,16 @@ RunOutcome run_rebuild(JoinRun& run) {
   if (run.checksums.found || run.settings.interactive) {
     start_hashing(run);
   }
+  if (run.settings.interactive &&
+      !run.interactive_repair.look_in(run.part_directory, run.set.name, run.progress)) {
+    return RunOutcome::refused;
+  }
   for (int count = 1; count <= run.set.first_header.part_count; ++count) {
     if (!join_part(run, static_cast<int16_t>(count))) {
       return RunOutcome::refused;
     }
   }
-  if (!written_data_match_list(run)) {
+  if (!rebuilt_file_checks_out(run)) {
     run.output.abandon();
     return RunOutcome::refused;
   }

@@ -4,6 +4,7 @@
 
 #include "host/sha256.h"
 #include "run/console.h"
+#include "run/run_messages.h"
 
 namespace {
 
@@ -68,6 +69,37 @@ RebuildSource LostPartRebuild::source(size_t position) const {
   }
   const RecoveryFile& file = recovery_file_of_index(judgement_->usable, shard.index);
   return {file.path, file.layout.payload, view.set->part_size};
+}
+
+int LostPartRebuild::source_part(size_t position) const {
+  const ShardId shard = plan_.sources[position];
+  return shard.kind == ShardKind::data ? shard.index + 1 : 0;
+}
+
+bool LostPartRebuild::add_file_bytes(size_t position, const std::string& path, int64_t file_offset,
+                                     int64_t length, int64_t shard_offset, char* buffer,
+                                     int64_t buffer_size) {
+  platform::File file = platform::File::open_for_reading(path);
+  if (!file.is_open()) {
+    print_open_for_input_failed(path);
+    return false;
+  }
+  if (!file.seek(file_offset)) {
+    print_read_failed(path);
+    return false;
+  }
+  file.advise_sequential_read();
+  for (int64_t done = 0; done < length;) {
+    const int64_t piece = std::min(length - done, buffer_size);
+    if (file.read(buffer, piece) != piece) {
+      print_read_failed(path);
+      return false;
+    }
+    add(position, reinterpret_cast<const uint8_t*>(buffer), static_cast<size_t>(piece),
+        static_cast<size_t>(shard_offset + done));
+    done += piece;
+  }
+  return true;
 }
 
 void LostPartRebuild::add(size_t position, const uint8_t* bytes, size_t count, size_t offset) {

@@ -32,6 +32,14 @@ class LostPartRebuild {
 
   size_t source_count() const { return plan_.sources.size(); }
   RebuildSource source(size_t position) const;
+  // The number of the part that source `position` is, or 0 for a recovery file's payload.
+  int source_part(size_t position) const;
+
+  // Adds `length` bytes of the file at `path` from `file_offset`, which stand at `shard_offset`
+  // of source `position`, reading them a piece of `buffer_size` bytes at a time into `buffer`.
+  // Prints the failure and returns false.
+  bool add_file_bytes(size_t position, const std::string& path, int64_t file_offset, int64_t length,
+                      int64_t shard_offset, char* buffer, int64_t buffer_size);
 
   // Adds `count` bytes of source `position`, which stand at `offset` of it.
   void add(size_t position, const uint8_t* bytes, size_t count, size_t offset);

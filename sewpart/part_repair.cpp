@@ -61,33 +61,6 @@ PartFacts read_part_facts(const std::string& path) {
   return facts;
 }
 
-// Reads the bytes of source `position` of `rebuild`, a piece at a time, into it. Prints the
-// failure and returns false.
-bool add_source(LostPartRebuild& rebuild, size_t position, char* buffer) {
-  const RebuildSource source = rebuild.source(position);
-  platform::File file = platform::File::open_for_reading(source.path);
-  if (!file.is_open()) {
-    print_open_for_input_failed(source.path);
-    return false;
-  }
-  if (!file.seek(source.offset)) {
-    print_read_failed(source.path);
-    return false;
-  }
-  file.advise_sequential_read();
-  for (int64_t done = 0; done < source.length;) {
-    const int64_t piece = std::min(source.length - done, kReadSize);
-    if (file.read(buffer, piece) != piece) {
-      print_read_failed(source.path);
-      return false;
-    }
-    rebuild.add(position, reinterpret_cast<const uint8_t*>(buffer), static_cast<size_t>(piece),
-                static_cast<size_t>(done));
-    done += piece;
-  }
-  return true;
-}
-
 // Rebuilds the lost parts in memory in one pass over the parts that remain and the recovery
 // files the plan takes, and checks them. Prints the failure and returns false.
 bool rebuild_lost_parts(LostPartRebuild& rebuild, const RepairJudgement& judgement) {
@@ -96,7 +69,9 @@ bool rebuild_lost_parts(LostPartRebuild& rebuild, const RepairJudgement& judgeme
   }
   std::unique_ptr<char[]> buffer(new char[static_cast<size_t>(kReadSize)]);
   for (size_t position = 0; position < rebuild.source_count(); ++position) {
-    if (!add_source(rebuild, position, buffer.get())) {
+    const RebuildSource source = rebuild.source(position);
+    if (!rebuild.add_file_bytes(position, source.path, source.offset, source.length, 0,
+                                buffer.get(), kReadSize)) {
       return false;
     }
   }

@@ -96,6 +96,11 @@ bool RebuiltFile::create_temporary() {
   return false;
 }
 
+bool RebuiltFile::open_again_for_writing() {
+  temporary_ = platform::File::open_for_rewriting(temporary_path_);
+  return temporary_.is_open();
+}
+
 bool RebuiltFile::finish() {
   if (direct_) {
     return standing_.close();

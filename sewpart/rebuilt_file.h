@@ -34,6 +34,13 @@ class RebuiltFile {
   // finish() puts it there: what is written can still be checked and thrown away.
   bool rebuilt_under_a_temporary_name() const { return !direct_; }
 
+  // A file rebuilt under a temporary name, read back before it is complete (to rebuild lost
+  // parts from it and to hash it whole): closed for writing, so that any host lets it be read,
+  // then opened again for writing at its start. Its path, while it is not complete.
+  bool close_for_reading() { return temporary_.close(); }
+  bool open_again_for_writing();
+  const std::string& temporary_path() const { return temporary_path_; }
+
   // Closes the data file and, for a rebuilt one, puts it under the output name: it takes the
   // permission bits (and, where the user may give them, the owner and group) of the file it
   // replaces, or those of a new file; when it replaces a file, it is flushed to the disk before

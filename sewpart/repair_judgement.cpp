@@ -129,7 +129,8 @@ const RecoveryFile* choose_set(const std::vector<RecoveryFile>& files, const Set
   return chosen;
 }
 
-// The refusal of a set with more lost parts than usable recovery files.
+}  // namespace
+
 void print_too_many_lost(int lost, int usable) {
   print_err(
       "Fatal error, %d parts of the set are missing or damaged and %d recovery files are "
@@ -137,8 +138,6 @@ void print_too_many_lost(int lost, int usable) {
       "rebuild it.\n",
       lost, usable, lost - usable);
 }
-
-}  // namespace
 
 int most_parts(const std::vector<RecoveryFile>& files) {
   int most = 0;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,9 +35,13 @@ struct SetView {
   std::string directory;
   PartSetName name;
   std::vector<Digest> expected;
+  // The path of a part as printed, when the parts are not all in `directory` (an interactive
+  // join reads them from the directories the user gives).
+  std::function<std::string(int number)> shown_path;
 
   std::string path_of(int number) const {
-    return part_path(directory, name, static_cast<int16_t>(number));
+    return shown_path ? shown_path(number)
+                      : part_path(directory, name, static_cast<int16_t>(number));
   }
   int64_t size_of(int number) const {
     return number == set->part_count ? set->last_part_size : set->part_size;
@@ -72,6 +77,9 @@ int most_parts(const std::vector<RecoveryFile>& files);
 RepairVerdict judge_repair(const std::vector<RecoveryFile>& files, const SetChecksums& list,
                            const std::vector<PartFacts>& facts, bool information,
                            platform::ConsoleStream progress, RepairJudgement& judgement);
+
+// The refusal of a set with `lost` parts lost and only `usable` recovery files to rebuild them.
+void print_too_many_lost(int lost, int usable);
 
 // What part `number` is in the set that `view` describes.
 PartState judge_part(const SetView& view, const PartFacts& facts, int number);
