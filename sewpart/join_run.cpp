@@ -857,11 +857,13 @@ bool recovery_files_known(const JoinRun& run) {
 }
 
 // True when an interactive join may go on without a lost part, to rebuild it at the end: it
-// writes a file (rebuilt under a temporary name, with room for the part), and the set may have
-// recovery files (none found yet, but no list found either that names none).
+// writes a file (rebuilt under a temporary name, with room for the part), and the set's recovery
+// files are known by then: found beside a part given so far (the lost part's directory too), or
+// named by its checksum list. Otherwise a lost part ends the join as it comes, as in a set
+// without recovery files; the user who holds them on a later disk gives their directory at the
+// lost part's prompt.
 bool lost_part_may_be_rebuilt(const JoinRun& run) {
-  return run.output.rebuilt_under_a_temporary_name() &&
-         (recovery_files_known(run) || !run.checksums.found);
+  return run.output.rebuilt_under_a_temporary_name() && recovery_files_known(run);
 }
 
 // Prints why an asked part that was lost ends the join.

@@ -101,8 +101,11 @@ const char kLeftOut[] =
     "end\n";
 
 // Parts 02 and 03 on a, the rest with the list and the recovery files on b, as an interactive
-// split leaves them: part 02, lost before any recovery file is found, is rebuilt at the end.
-TEST_F(InteractiveRepair, PartLostBeforeTheRecoveryFilesAreFoundIsRebuiltAtTheEnd) {
+// split leaves them, and part 02 lost. Pointed to a, the join knows no recovery file yet and
+// ends at the lost part as a join of a set without recovery files does; pointed to b, the
+// recovery files' directory, at the lost part's prompt, it goes on and rebuilds part 02 at the
+// end.
+TEST_F(InteractiveRepair, PartLostBeforeTheRecoveryFilesAreFoundIsRebuiltWhenTheirDirectoryIsGiven) {
   cut_report({"-recovery", "1"},
              {{"REPORT02.spt", "a"},
               {"REPORT03.spt", "a"},
@@ -112,16 +115,24 @@ TEST_F(InteractiveRepair, PartLostBeforeTheRecoveryFilesAreFoundIsRebuiltAtTheEn
               {"REPORT.rec01", "b"}},
              {{"a/REPORT02.spt", Loss::removed}});
 
-  RunResult r = join("a\n\nb\n\n");
+  RunResult unknown = join("a\n\nb\n\n");
+
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_EQ(unknown.out, console(kUsingBuffer + reading("REPORT01.spt", 1003) +
+                                 prompt("REPORT02.spt")));
+  EXPECT_EQ(unknown.err, console("Fatal error opening a\\REPORT02.spt for input.\n"));
+  EXPECT_EQ(files(), (std::vector<std::string>{"REPORT01.spt", "a/", "b/"}));
+
+  RunResult r = join("b\na\nb\n\n");
 
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, console(kUsingBuffer + reading("REPORT01.spt", 1003) + prompt("REPORT02.spt") +
-                           "Part a\\REPORT02.spt is missing" + kLeftOut +
-                           prompt("REPORT03.spt", "a\\") + reading("a\\REPORT03.spt", 1007) +
+                           "Part b\\REPORT02.spt is missing" + kLeftOut +
+                           prompt("REPORT03.spt", "b\\") + reading("a\\REPORT03.spt", 1007) +
                            prompt("REPORT04.spt", "a\\") + reading("b\\REPORT04.spt", 1007) +
                            prompt("REPORT05.spt", "b\\") + reading("b\\REPORT05.spt", 676) +
-                           "Part a\\REPORT02.spt is missing\n"
-                           "Rebuilt a\\REPORT02.spt from b\\REPORT.rec01\n"
+                           "Part b\\REPORT02.spt is missing\n"
+                           "Rebuilt b\\REPORT02.spt from b\\REPORT.rec01\n"
                            "Checked against the checksum list b\\REPORT.sha256: every part and "
                            "the rebuilt file match.\n"));
   EXPECT_EQ(r.err, console(join_summary(kReportSize, "REPORT.TXT")));

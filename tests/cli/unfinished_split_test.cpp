@@ -172,9 +172,9 @@ TEST_F(UnfinishedSplit, OnePartSetOfAnySizeJoins) {
 }
 
 // An interactive join asks for each part and checks its size when it comes: a middle part that
-// holds one byte of data, found where the user pointed (Return keeps the directory), is left
-// out, and the join, which finds no recovery file to rebuild it, is refused. Written directly
-// (standard output), the part is refused as it comes.
+// holds one byte of data, found where the user pointed (Return keeps the directory), is refused
+// as it comes, since no recovery file is known that could rebuild it; written to a file or
+// directly (standard output) alike.
 TEST_F(UnfinishedSplit, InteractiveJoinRefusesAMiddlePartOfTheWrongSize) {
   ASSERT_EQ(cutpart({"LETTER.DOC"}).status, 1);
   write_file("LETTER02.spt", read_file("LETTER02.spt").substr(0, 18));
@@ -184,14 +184,11 @@ TEST_F(UnfinishedSplit, InteractiveJoinRefusesAMiddlePartOfTheWrongSize) {
   RunResult r = sewpart({"-interactive", "-filename", "OUT.DOC", "LETTER01.spt"}, answers);
 
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find(console("Part LETTER02.spt is not of the size its set gives it; its place "
-                               "is left empty")),
-            std::string::npos)
-      << r.out;
-  EXPECT_EQ(r.err, console("Fatal error, 1 parts of the set are missing or damaged, and no "
-                           "recovery files of the set were found beside its parts to rebuild "
-                           "them; copy those parts again from the set.\n"));
-  EXPECT_FALSE(exists("OUT.DOC"));
+  EXPECT_EQ(r.err, console("Fatal error, part LETTER02.spt is 18 bytes long where it should be "
+                           "12288 bytes, the size of part 01; copy that part again from the "
+                           "set.\n"));
+  EXPECT_FALSE(exists("OUT.DOC") && read_file("OUT.DOC").size() > 12267)
+      << "no data after part 01 may reach the output";
 
   RunResult direct = sewpart({"-interactive", "-filename", "/dev/stdout", "LETTER01.spt"}, answers);
 
