@@ -105,7 +105,8 @@ const char kLeftOut[] =
 // ends at the lost part as a join of a set without recovery files does; pointed to b, the
 // recovery files' directory, at the lost part's prompt, it goes on and rebuilds part 02 at the
 // end.
-TEST_F(InteractiveRepair, PartLostBeforeTheRecoveryFilesAreFoundIsRebuiltWhenTheirDirectoryIsGiven) {
+TEST_F(InteractiveRepair,
+       PartLostBeforeTheRecoveryFilesAreFoundIsRebuiltWhenTheirDirectoryIsGiven) {
   cut_report({"-recovery", "1"},
              {{"REPORT02.spt", "a"},
               {"REPORT03.spt", "a"},
@@ -118,8 +119,8 @@ TEST_F(InteractiveRepair, PartLostBeforeTheRecoveryFilesAreFoundIsRebuiltWhenThe
   RunResult unknown = join("a\n\nb\n\n");
 
   EXPECT_EQ(unknown.status, 1);
-  EXPECT_EQ(unknown.out, console(kUsingBuffer + reading("REPORT01.spt", 1003) +
-                                 prompt("REPORT02.spt")));
+  EXPECT_EQ(unknown.out,
+            console(kUsingBuffer + reading("REPORT01.spt", 1003) + prompt("REPORT02.spt")));
   EXPECT_EQ(unknown.err, console("Fatal error opening a\\REPORT02.spt for input.\n"));
   EXPECT_EQ(files(), (std::vector<std::string>{"REPORT01.spt", "a/", "b/"}));
 
