@@ -150,7 +150,8 @@ struct Scenario {
   bool set_in_directories;           // the set lies in A/ (parts 01, 02) and B/ (part 03)
   bool with_checksum_list = false;   // the set has its checksum list, SOURCE.sha256
   bool output_exists = false;        // an older SOURCE.DAT stands where the join writes
-  bool with_recovery_files = false;  // the set has two recovery files and has lost part 02
+  bool with_recovery_files = false;  // the set has two recovery files (in A/ when in directories)
+                                     // and has lost part 02
 };
 
 // True when the run moves its data through its own buffers, which it hashes: a split with
@@ -191,8 +192,10 @@ Tree scenario_inputs(const Scenario& s, const std::string& work) {
   materialize(maker, {{"SOURCE.DAT", source}});
   if (s.with_recovery_files) {
     run(cutpart_program(), {"-f", "100", "-recovery", "2", "SOURCE.DAT"}, maker);
+    // Beside part 01, where an interactive join finds them before it asks for the lost part.
+    const std::string beside_part_01 = s.set_in_directories ? "A/" : "";
     for (const char* name : {"SOURCE.sha256", "SOURCE.rec01", "SOURCE.rec02"}) {
-      inputs[name] = read_whole_file(maker + "/" + name);
+      inputs[beside_part_01 + name] = read_whole_file(maker + "/" + name);
     }
   } else if (s.with_checksum_list) {
     run(cutpart_program(), {"-f", "100", "-checksum", "SOURCE.DAT"}, maker);
@@ -649,6 +652,15 @@ INSTANTIATE_TEST_SUITE_P(
                  false},
         Scenario{
             "RecoveryJoin", false, {"SOURCE01.spt"}, "", Product::join, false, true, false, true},
+        Scenario{"InteractiveRecoveryJoin",
+                 false,
+                 {"-i", "A\\SOURCE01.spt"},
+                 "\nB\n",
+                 Product::join,
+                 true,
+                 true,
+                 false,
+                 true},
         Scenario{"RecoveryInfo",
                  false,
                  {"-info", "SOURCE01.spt"},
