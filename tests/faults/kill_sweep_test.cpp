@@ -345,6 +345,7 @@ struct RepairKill {
   const char* name;
   std::vector<std::string> options;
   int signal;
+  const char* answers = "";  // an interactive join's answers: Return keeps the directory
 };
 
 class KillRepairSweep : public CliTest, public ::testing::WithParamInterface<RepairKill> {
@@ -384,11 +385,17 @@ class KillRepairSweep : public CliTest, public ::testing::WithParamInterface<Rep
     return command;
   }
 
+  RunOptions join_options() const {
+    RunOptions options = traced_run_options();
+    options.input = GetParam().answers;
+    return options;
+  }
+
   int count_writes() {
     prepare_directory();
     const std::string log = path("calls.log");
     const RunResult whole =
-        run_command(join_command({"-o", log, "-e", "trace=write"}), dir_, traced_run_options());
+        run_command(join_command({"-o", log, "-e", "trace=write"}), dir_, join_options());
     EXPECT_EQ(whole.status, 0) << whole.err;
     int count = 0;
     std::istringstream lines(read_whole_file(log));
@@ -440,7 +447,7 @@ TEST_P(KillRepairSweep, NoEndOfAJoinThatRebuildsAPartLeavesItsCopy) {
     prepare_directory();
     const RunResult r = run_command(join_command({"-o", "/dev/null", "-e", "trace=write", "-e",
                                                   "inject=" + fault + std::to_string(n)}),
-                                    dir_, traced_run_options());
+                                    dir_, join_options());
     if (r.signal != GetParam().signal && r.status != 128 + GetParam().signal) {
       broken.push_back("write " + std::to_string(n) + ": the join was not ended by the signal");
       continue;
@@ -460,10 +467,13 @@ TEST_P(KillRepairSweep, NoEndOfAJoinThatRebuildsAPartLeavesItsCopy) {
                               << listing;
 }
 
-INSTANTIATE_TEST_SUITE_P(Joins, KillRepairSweep,
-                         ::testing::Values(RepairKill{"ThatRebuilds", {}, SIGKILL},
-                                           RepairKill{"ThatRepairs", {"-repair"}, SIGTERM}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Joins, KillRepairSweep,
+    ::testing::Values(RepairKill{"ThatRebuilds", {}, SIGKILL},
+                      RepairKill{"ThatRepairs", {"-repair"}, SIGTERM},
+                      RepairKill{
+                          "ThatAsksForEachPart", {"-interactive"}, SIGTERM, "\n\n\n\n\n\n\n\n"}),
+    CaseName());
 
 }  // namespace
 }  // namespace cli
