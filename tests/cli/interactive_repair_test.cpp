@@ -245,6 +245,9 @@ TEST_F(InteractiveRepair, OneLossTooManyIsRefusedWithTheCountNeededAndNoOutput) 
 // A lost part cannot be rebuilt into standard output, which has no place to put it in: the
 // join stops at that part, having written the parts before it.
 TEST_F(InteractiveRepair, LostPartIsRefusedWhenTheJoinWritesToStandardOutput) {
+  if (testing_windows_build()) {
+    GTEST_SKIP() << "needs /dev/stdout";
+  }
   cut_report({"-recovery", "1"}, {}, {{"REPORT03.spt", Loss::removed}});
 
   RunResult r = join("\n\n\n\n", {"-filename", "/dev/stdout"});

@@ -190,6 +190,9 @@ TEST_F(UnfinishedSplit, InteractiveJoinRefusesAMiddlePartOfTheWrongSize) {
   EXPECT_FALSE(exists("OUT.DOC") && read_file("OUT.DOC").size() > 12267)
       << "no data after part 01 may reach the output";
 
+  if (testing_windows_build()) {
+    return;  // no /dev/stdout
+  }
   RunResult direct = sewpart({"-interactive", "-filename", "/dev/stdout", "LETTER01.spt"}, answers);
 
   EXPECT_EQ(direct.status, 1);
