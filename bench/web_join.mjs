@@ -9,11 +9,13 @@
 //
 //   node bench/web_join.mjs [SIZE_MIB] [ROUNDS] [WAYS]   (after tests/web/run.sh has built the
 //     page and web/node_modules; PARTSET_BIN names the programs; WAYS picks some of "save",
-//     "download" and "check", with commas between: all three when absent)
+//     "download" and "check", with commas between: all three when absent; PARTSET_BASE_PAGE,
+//     the folder of another build of the page, such as main's, adds its "Save as…" to every
+//     round, right after this page's, so that a change is measured against it under one load)
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { join, resolve } from "node:path";
 import { performance } from "node:perf_hooks";
 import { BIN, BROWSERS, chooseFiles, freshResult, openPage, servePage, shown, startBrowser } from "../tests/web/browser.mjs";
 
@@ -107,9 +109,9 @@ async function pickedPage(browser, url, files) {
 
 // Chromium's "Save as…": the page writes through createWritable into the file the picker gives;
 // a file of the private storage (on disk, in the profile) stands in for the picker's.
-async function benchSaveAs(parts, size) {
+async function benchSaveAs(parts, size, pageFolder) {
   const browser = await startBrowser("chromium");
-  const server = await servePage();
+  const server = await servePage(pageFolder);
   const page = await pickedPage(browser, server.url, parts);
   await page.evaluate(async () => {
     const root = await navigator.storage.getDirectory();
@@ -177,6 +179,10 @@ const checked = [...parts, join(work, "BIG.sha256")];
 const ways = [];
 if (BROWSERS.includes("chromium") && chosenWays.includes("save")) {
   ways.push({ label: "Chromium, \"Save as…\"", peer: "sewpart", run: () => benchSaveAs(parts, size) });
+  if (process.env.PARTSET_BASE_PAGE) {
+    ways.push({ label: "Chromium, \"Save as…\", base page", peer: "sewpart",
+      run: () => benchSaveAs(parts, size, resolve(process.env.PARTSET_BASE_PAGE)) });
+  }
 }
 for (const name of chosenWays.includes("download") ? BROWSERS : []) {
   ways.push({ label: `${name === "chromium" ? "Chromium" : "Firefox"}, download`, peer: "sewpart", run: () => benchDownload(name, parts, size) });

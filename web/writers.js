@@ -2,8 +2,9 @@
 // or folder the user picked (File System Access), or the browser's private folder through a
 // worker, then a download of the file written there. Each writer takes the run's steps through
 // create, write and close, ends with finish, which gives the files written, and with abandon
-// when the user cancels. `handsToDownloads` tells whether the files end as downloads, which the
-// browser saves on its own after the page is done; `progressWords` what its progress counts.
+// when the user cancels; write and close give how many bytes they have put in place, which is
+// what the progress shows. `handsToDownloads` tells whether the files end as downloads, which
+// the browser saves on its own after the page is done; `progressWords` what its progress counts.
 const PartsetWriters = (() => {
   // Chromium takes about ten downloads a second from a page and drops the ones beyond: the
   // download of Blobs, its writer, hands them over one at a time, this far apart.
@@ -42,18 +43,27 @@ const PartsetWriters = (() => {
     }
     async write(number, piece) {
       this.files.get(number).pieces.push(piece);
+      return pieceSize(piece);
     }
     async close(number) {
       const file = this.files.get(number);
       const blob = new Blob(file.pieces, { type: "application/octet-stream" });
       this.written.push({ name: file.name, size: blob.size });
       await download(file.name, blob, DOWNLOAD_SPACING_MS);
+      return 0;
     }
     async finish() {
       return this.written;
     }
     async abandon() {}
   }
+
+  // Chromium copies each write into a picked file through a round of its own, whose cost beside
+  // the copy grows with the number of writes: a 1 GiB file written as one Blob took about a
+  // fifth less time and browser work than written part by part. The pieces of a file are
+  // gathered into writes of at least this many bytes, so that the progress still moves a few
+  // times for each gigabyte.
+  const GATHERED_WRITE_BYTES = 256 * 1048576;
 
   // Writes into a file the user picked (`fileHandle`, for a join) or into files created in a
   // folder the user picked (`folderHandle`, for a cut), through createWritable, which writes
@@ -70,18 +80,34 @@ const PartsetWriters = (() => {
     }
     async create(number, name) {
       const handle = this.fileHandle || (await this.folderHandle.getFileHandle(name, { create: true }));
-      this.files.set(number, { name, handle, writable: await handle.createWritable(), size: 0 });
+      const writable = await handle.createWritable();
+      this.files.set(number, { name, handle, writable, size: 0, gathered: [], gatheredSize: 0 });
     }
     async write(number, piece) {
       const file = this.files.get(number);
-      await file.writable.write(piece);
-      file.size += piece instanceof Blob ? piece.size : piece.length;
+      file.gathered.push(piece);
+      file.gatheredSize += pieceSize(piece);
+      return file.gatheredSize >= GATHERED_WRITE_BYTES ? this.writeGathered(file) : 0;
+    }
+    async writeGathered(file) {
+      const size = file.gatheredSize;
+      if (size === 0) {
+        return 0;
+      }
+      const blob = new Blob(file.gathered);
+      file.gathered = [];
+      file.gatheredSize = 0;
+      await file.writable.write(blob);
+      file.size += size;
+      return size;
     }
     async close(number) {
       const file = this.files.get(number);
+      const size = await this.writeGathered(file);
       this.files.delete(number);
       await file.writable.close();
       this.written.push({ name: file.name, size: file.size });
+      return size;
     }
     async finish() {
       return this.written;
@@ -194,6 +220,7 @@ const PartsetWriters = (() => {
     }
     async write(number, piece) {
       await this.ask({ request: "write", number, piece });
+      return pieceSize(piece);
     }
     async close(number) {
       await this.ask({ request: "close", number });
@@ -203,6 +230,7 @@ const PartsetWriters = (() => {
       this.written.push({ name, size: file.size });
       await download(name, file);
       setTimeout(() => removeWhenFree(folder, name), PRIVATE_COPY_KEPT_MS);
+      return 0;
     }
     async finish() {
       this.worker.terminate();
@@ -235,11 +263,11 @@ const PartsetWriters = (() => {
         names.set(step.create, step.name);
         await failsAs(step.name, () => writer.create(step.create, step.name));
       } else if (step.write !== undefined) {
-        await failsAs(names.get(step.write), () => writer.write(step.write, step.piece));
-        done += pieceSize(step.piece);
+        done += await failsAs(names.get(step.write), () => writer.write(step.write, step.piece));
         show.bytes(done, total);
       } else if (step.close !== undefined) {
-        await failsAs(names.get(step.close), () => writer.close(step.close));
+        done += await failsAs(names.get(step.close), () => writer.close(step.close));
+        show.bytes(done, total);
       }
     }
     return writer.finish();
@@ -258,7 +286,7 @@ const PartsetWriters = (() => {
 
   async function failsAs(name, action) {
     try {
-      await action();
+      return await action();
     } catch (error) {
       throw new WriteFailure(name, error);
     }

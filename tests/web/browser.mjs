@@ -57,11 +57,11 @@ export async function startBrowser(name) {
 
 const CONTENT_TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css" };
 
-// Serves the page's folder on the loopback interface, as a static host would; gives its URL.
-// Chromium keeps no private folder for a page opened from disk: the tests of the picked file,
-// which stand in for the picker with a file of that folder, use the served page.
-export async function servePage() {
-  const folder = dirname(PAGE);
+// Serves the page's folder (or `folder`, another build of the page) on the loopback interface,
+// as a static host would; gives its URL. Chromium keeps no private folder for a page opened
+// from disk: the tests of the picked file, which stand in for the picker with a file of that
+// folder, use the served page.
+export async function servePage(folder = dirname(PAGE)) {
   const server = createServer((request, response) => {
     const name = basename(new URL(request.url, "http://localhost").pathname) || "index.html";
     try {

@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { describe, it } from "node:test";
 import { join } from "node:path";
-import { writeFileSync } from "node:fs";
+import { readFileSync, writeFileSync } from "node:fs";
 import {
   BROWSERS, pageSession, chooseFiles, clearDownloads, downloadedFiles, dropAndExamine, freshResult,
 } from "./browser.mjs";
@@ -33,6 +33,58 @@ async function savedBytes(page, name) {
     return btoa(binary);
   }, name);
   return Buffer.from(base64, "base64");
+}
+
+// Runs in the page: writes 40 pieces into a file of the private folder through the picked
+// file's writer, counting the bytes that each ended write put into the file, and reports what
+// the file holds against the pieces and what the progress said meanwhile.
+async function writeManyPieces(writers) {
+  const source = new Blob([crypto.getRandomValues(new Uint8Array(65536))]);
+  const random = new Blob(Array.from({ length: 160 }, () => source));
+  const pieces = [];
+  for (let i = 0; i < 40; i++) {
+    pieces.push(Uint8Array.of(i, 255 - i));
+    pieces.push(random.slice(i * 4099, i * 4099 + 8 * 1048576));
+  }
+  const root = await navigator.storage.getDirectory();
+  const handle = await root.getFileHandle("PIECES.BIN", { create: true });
+  let arrived = 0;
+  let writes = 0;
+  const counted = {
+    createWritable: async () => {
+      const writable = await handle.createWritable();
+      return {
+        write: async (data) => {
+          await writable.write(data);
+          writes += 1;
+          arrived += data.size;
+        },
+        close: () => writable.close(),
+        abort: () => writable.abort(),
+      };
+    },
+  };
+  const steps = [{ create: 0, name: "PIECES.BIN" }, ...pieces.map((piece) => ({ write: 0, piece })), { close: 0 }];
+  const shown = [];
+  const show = { text: () => {}, bytes: (done) => shown.push({ done, arrived }) };
+  const written = await writers.carryOut({ steps }, new writers.PickedWriter({ fileHandle: counted }), show,
+    new AbortController().signal);
+  const file = await handle.getFile();
+  const digest = async (bytes) => new Uint8Array(await crypto.subtle.digest("SHA-256", bytes)).join();
+  let offset = 0;
+  let sameBytes = true;
+  for (const piece of pieces) {
+    const want = piece instanceof Blob ? await piece.arrayBuffer() : piece;
+    const got = await file.slice(offset, offset + want.byteLength).arrayBuffer();
+    sameBytes = sameBytes && got.byteLength === want.byteLength && (await digest(got)) === (await digest(want));
+    offset += want.byteLength;
+  }
+  await root.removeEntry("PIECES.BIN");
+  return {
+    written, fileSize: file.size, total: offset, sameBytes, writes, pieces: pieces.length,
+    aheadOfTheFile: shown.filter((at) => at.done > at.arrived).length,
+    progressSteps: new Set(shown.map((at) => at.done)).size, last: shown[shown.length - 1].done,
+  };
 }
 
 for (const browserName of BROWSERS) {
@@ -87,6 +139,23 @@ for (const browserName of BROWSERS) {
       assert.match(done.kind, /\bgood\b/);
       assert.equal(done.text, "Rebuilt: SAVED.DOC (30,000 bytes) is written.");
       assert.ok((await savedBytes(page, "SAVED.DOC")).equals(source));
+    });
+
+    // The writer gathers the pieces of a file into large writes: 40 pieces of 8 MiB (slices of
+    // one random Blob at shifting offsets, with two-byte pieces between them, as headers come)
+    // reach the picked file whole and in order, in fewer writes than pieces, and the progress
+    // never counts a byte before the write that holds it has ended. The page keeps its scripts'
+    // names to itself, so the writers' script runs here on its own.
+    it("writes many pieces whole and in order, and shows only what is written", async () => {
+      const writers = readFileSync(new URL("../../web/writers.js", import.meta.url), "utf8");
+      const report = await session.page.evaluate(`(() => {\n${writers}\nreturn (${writeManyPieces})(PartsetWriters);\n})()`);
+      assert.deepEqual(report.written, [{ name: "PIECES.BIN", size: report.total }]);
+      assert.equal(report.fileSize, report.total);
+      assert.ok(report.sameBytes, "the file differs from its pieces");
+      assert.ok(report.writes > 1 && report.writes < report.pieces, `${report.writes} writes for ${report.pieces} pieces`);
+      assert.equal(report.aheadOfTheFile, 0, "the progress counted bytes not yet written");
+      assert.ok(report.progressSteps > 2, "the progress did not move before the end");
+      assert.equal(report.last, report.total);
     });
 
     // The picked file stands beside the parts, so the joiner's own checks judge it.
