@@ -14,7 +14,7 @@
 //     round, right after this page's, so that a change is measured against it under one load)
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { loadavg, tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { performance } from "node:perf_hooks";
 import { BIN, BROWSERS, chooseFiles, freshResult, openPage, servePage, shown, startBrowser } from "../tests/web/browser.mjs";
@@ -108,7 +108,8 @@ async function pickedPage(browser, url, files) {
 }
 
 // Chromium's "Save as…": the page writes through createWritable into the file the picker gives;
-// a file of the private storage (on disk, in the profile) stands in for the picker's.
+// a file of the private storage (on disk, in the profile) stands in for the picker's. The
+// writes are counted, with the time spent inside them, where the browser copies the bytes.
 async function benchSaveAs(parts, size, pageFolder) {
   const browser = await startBrowser("chromium");
   const server = await servePage(pageFolder);
@@ -117,6 +118,14 @@ async function benchSaveAs(parts, size, pageFolder) {
     const root = await navigator.storage.getDirectory();
     const handle = await root.getFileHandle("SAVED.BIN", { create: true });
     window.showSaveFilePicker = async () => handle;
+    window.benchWrites = { count: 0, milliseconds: 0 };
+    const write = FileSystemWritableFileStream.prototype.write;
+    FileSystemWritableFileStream.prototype.write = async function timedWrite(data) {
+      const start = performance.now();
+      await write.call(this, data);
+      window.benchWrites.count += 1;
+      window.benchWrites.milliseconds += performance.now() - start;
+    };
   });
   const memory = memorySampler(browser.browser.process().pid);
   const start = performance.now();
@@ -128,9 +137,10 @@ async function benchSaveAs(parts, size, pageFolder) {
   if (saved !== size) {
     throw new Error(`the saved file holds ${saved} bytes`);
   }
+  const writes = await page.evaluate(() => window.benchWrites);
   await browser.close();
   server.close();
-  return { time, overIdle };
+  return { time, overIdle, note: `${writes.count} writes, ${(writes.milliseconds / 1000).toFixed(2)} s inside them` };
 }
 
 async function benchDownload(name, parts, size) {
@@ -203,11 +213,12 @@ for (let round = 1; round <= rounds; round++) {
     figures.ratios.push(result.time / peer);
     figures.memory.push(result.overIdle);
     console.log(`round ${round}: ${way.label} ${result.time.toFixed(2)} s, ${way.peer} ${peer.toFixed(2)} s ` +
-      `(${(result.time / peer).toFixed(1)}x), ${result.overIdle.toFixed(0)} MiB over the idle page`);
+      `(${(result.time / peer).toFixed(1)}x), ${result.overIdle.toFixed(0)} MiB over the idle page` +
+      `${result.note ? `, ${result.note}` : ""}; load average ${loadavg()[0].toFixed(1)}`);
   }
 }
 console.log(`\nset: ${sizeMiB} MiB in ${parts.length} parts with its list; ${rounds} rounds; medians:`);
-for (const [peer, times] of Object.entries(peerTimes)) {
+for (const [peer, times] of Object.entries(peerTimes).filter(([, times]) => times.length > 0)) {
   console.log(`| ${peer} | ${median(times).toFixed(2)} s | | |`);
 }
 for (const way of ways) {

@@ -58,11 +58,11 @@ const PartsetWriters = (() => {
     async abandon() {}
   }
 
-  // Chromium copies each write into a picked file through a round of its own, whose cost beside
-  // the copy grows with the number of writes: a 1 GiB file written as one Blob took about a
-  // fifth less time and browser work than written part by part. The pieces of a file are
-  // gathered into writes of at least this many bytes, so that the progress still moves a few
-  // times for each gigabyte.
+  // Chromium copies each write into a picked file in a round of its own, 32 KiB at a time, and
+  // a file written as one Blob of all its pieces is saved sooner than one written piece by
+  // piece (about an eighth sooner for 1 GiB in 33 parts on a loaded machine). The page cannot
+  // see how far a write has come, so the pieces of a file are gathered into writes of at least
+  // this many bytes: few writes, and a progress that still moves a few times a gigabyte.
   const GATHERED_WRITE_BYTES = 256 * 1048576;
 
   // Writes into a file the user picked (`fileHandle`, for a join) or into files created in a
