@@ -13,7 +13,7 @@
 //     the folder of another build of the page, such as main's, adds its "Save as…" to every
 //     round, right after this page's, so that a change is measured against it under one load)
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, readdirSync, readFileSync, renameSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { loadavg, tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { performance } from "node:perf_hooks";
@@ -74,10 +74,17 @@ function makeSet() {
   execFileSync("mv", [join(work, "BIG.BIN"), join(work, "REFERENCE.BIN")]);
 }
 
+// The peer of the page's rebuilds, which are given the parts alone: sewpart's join of the parts
+// alone too, the list set aside (beside part 01 it would check every part and the file).
 function timeSewpart() {
   rmSync(join(work, "BIG.BIN"), { force: true });
+  renameSync(join(work, "BIG.sha256"), join(work, "BIG.sha256.aside"));
   const start = performance.now();
-  execFileSync(join(BIN, "sewpart"), ["BIG01.spt"], { cwd: work, stdio: "ignore" });
+  try {
+    execFileSync(join(BIN, "sewpart"), ["BIG01.spt"], { cwd: work, stdio: "ignore" });
+  } finally {
+    renameSync(join(work, "BIG.sha256.aside"), join(work, "BIG.sha256"));
+  }
   const time = seconds(start);
   rmSync(join(work, "BIG.BIN"), { force: true });
   return time;

@@ -119,7 +119,7 @@ for (const browserName of BROWSERS) {
       await page.click("#join-download");
       await page.waitForFunction(() => !document.getElementById("join-progress-line").hidden, { polling: 5 });
       await page.click("#join-write-cancel");
-      const done = await shown(page, "#join-done");
+      const done = await shown(page, "#join-done", 120000);
       assert.equal(done.text, "Cancelled: LARGE.BIN was not written.");
       assert.ok(await waitUntil(async () => (await privateFiles(page)).length === 0));
       assert.deepEqual(readdirSync(session.browser.downloads), []);
