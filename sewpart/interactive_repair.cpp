@@ -159,8 +159,10 @@ bool rebuild_into(const JoinedSet& set, const RepairJudgement& judgement, Rebuil
     print_open_for_output_failed(set.shown_output_filename);
     return false;
   }
-  if (!write_rebuilt_parts(rebuild, set, judgement, places, output.data()) ||
-      !output.close_for_reading()) {
+  if (!write_rebuilt_parts(rebuild, set, judgement, places, output.data())) {
+    return false;
+  }
+  if (!output.close_for_reading()) {
     print_write_failed(set.shown_output_filename);
     return false;
   }

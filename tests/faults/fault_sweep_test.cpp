@@ -10,7 +10,7 @@
 // run:
 // - a run that reports success (the split's summary and hint; a join's status 0; a complete
 //   -info report with status 0) left exactly the files of the reference run;
-// - a run that fails printed a line beginning "Fatal error", ended with status 1, changed no
+// - a run that fails printed one line beginning "Fatal error", ended with status 1, changed no
 //   input file, and every file it left holds a prefix of what the reference run wrote (part 01
 //   of a split with zeros in place of its count: the split did not finish);
 // - a split that fails leaves no set that joins as another file: the join of what it left is
@@ -363,14 +363,15 @@ class FaultSweep : public ::testing::TestWithParam<Scenario> {
 
 // --- The rules -------------------------------------------------------------------------------
 
-bool has_fatal_line(const std::string& err) {
+int fatal_lines(const std::string& err) {
   std::istringstream lines(err);
+  int count = 0;
   for (std::string line; std::getline(lines, line);) {
     if (line.rfind("Fatal error", 0) == 0) {
-      return true;
+      ++count;
     }
   }
-  return false;
+  return count;
 }
 
 bool reports_success(Product product, const SweepRun& run, const SweepRun& reference) {
@@ -511,8 +512,8 @@ std::string broken_rule(Product product, const std::string& call, const std::str
                ? ""
                : "status 0 with an incomplete report";
   }
-  if (r.status != 1 || !has_fatal_line(r.err)) {
-    return "a failed run must print a \"Fatal error\" line and end with status 1; status " +
+  if (r.status != 1 || fatal_lines(r.err) != 1) {
+    return "a failed run must print one \"Fatal error\" line and end with status 1; status " +
            std::to_string(r.status) + ", standard error: " + r.err;
   }
   for (const auto& [path, bytes] : run.files) {
@@ -546,7 +547,7 @@ TEST_P(FaultSweep, EveryFailedCallEndsAsTheRulesSay) {
   const SweepRun reference = run({}, "");
   ASSERT_FALSE(reference.result.timed_out);
   ASSERT_EQ(reference.result.status, s.product == Product::split ? 1 : 0) << reference.result.err;
-  ASSERT_FALSE(has_fatal_line(reference.result.err)) << reference.result.err;
+  ASSERT_EQ(fatal_lines(reference.result.err), 0) << reference.result.err;
 
   std::map<std::string, CallCounts> counts_on_path;
   const std::string log = work_ + "/trace.log";
